@@ -1,7 +1,5 @@
 # The interface library, the program, the interface tests and the benchmarks.
 
-find_package(SDL2 REQUIRED)
-find_package(SDL2_image REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL)
 find_package(Freetype REQUIRED)
 
@@ -41,7 +39,7 @@ file(GLOB_RECURSE ui_sources CONFIGURE_DEPENDS src/ui/*.cpp)
 add_library(skelvane_ui STATIC ${ui_sources})
 target_include_directories(skelvane_ui PUBLIC src)
 target_compile_options(skelvane_ui PRIVATE ${SKELVANE_WARNINGS})
-target_link_libraries(skelvane_ui PUBLIC skelvane_core imgui SDL2::SDL2 SDL2_image::SDL2_image OpenGL::GL)
+target_link_libraries(skelvane_ui PUBLIC skelvane_images skelvane_syntax skelvane_core imgui SDL2::SDL2 OpenGL::GL)
 skelvane_embed(skelvane_ui fonts
   ${SKELVANE_FONT_INTER} ${SKELVANE_FONT_INTER_SEMIBOLD} ${SKELVANE_FONT_MONO} ${SKELVANE_FONT_MONO_BOLD}
   ${SKELVANE_FONT_CJK} ${SKELVANE_FONT_SYMBOLS})

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace skelvane {
 namespace {
 
@@ -26,6 +29,35 @@ TEST(Text, TrimsEveryUnicodeWhiteSpace) {
     EXPECT_TRUE(contains_white_space("a\u00A0b"));
     EXPECT_TRUE(contains_white_space("a\tb"));
     EXPECT_FALSE(contains_white_space("host.example"));
+}
+
+TEST(Text, StepsOverWholeCharacters) {
+    const std::string text = "aж😀b";  // 1, 2, 4 and 1 bytes
+    std::vector<std::size_t> forward{0};
+    while (forward.back() < text.size()) forward.push_back(next_char_offset(text, forward.back()));
+    EXPECT_EQ(forward, (std::vector<std::size_t>{0, 1, 3, 7, 8}));
+    EXPECT_EQ(previous_char_offset(text, 7), 3u);
+    EXPECT_EQ(previous_char_offset(text, 3), 1u);
+    EXPECT_EQ(previous_char_offset(text, 0), 0u);
+    EXPECT_EQ(next_char_offset(text, 8), 8u);
+    EXPECT_EQ(char_at(text, 1), U'ж');
+    EXPECT_EQ(char_at(text, 3), U'😀');
+    EXPECT_EQ(char_at("\xFF", 0), U'\uFFFD');
+}
+
+TEST(Text, IllFormedSequencesBecomeReplacementCharacters) {
+    EXPECT_EQ(to_valid_utf8("ok"), "ok");
+    EXPECT_EQ(to_valid_utf8("a\xFF"
+                            "b"),
+              "a\uFFFDb");
+    EXPECT_EQ(to_valid_utf8("caf\xC3"), "caf\uFFFD");
+    EXPECT_TRUE(is_valid_utf8(to_valid_utf8("\xED\xA0\x80x\xC0\xAF")));
+}
+
+TEST(Text, UnicodeCaseMapping) {
+    EXPECT_EQ(unicode_lower("CONFIG.YML"), "config.yml");
+    EXPECT_EQ(unicode_lower("ДокУМЕНТ.TXT"), "документ.txt");
+    EXPECT_EQ(unicode_upper("straße ёж"), "STRASSE ЁЖ");
 }
 
 }  // namespace
