@@ -19,10 +19,10 @@ std::string format_uptime(double seconds) {
     auto hours = std::to_string(s % 86400 / 3600);
     auto minutes = std::to_string(s % 3600 / 60);
     if (s >= 86400) {
-        return i18n::tr_args(i18n::tr_current("{d} д {h} ч {m} мин"), {{"d", days}, {"h", hours}, {"m", minutes}});
+        return i18n::tr("{d} д {h} ч {m} мин", {{"d", days}, {"h", hours}, {"m", minutes}});
     }
-    if (s >= 3600) return i18n::tr_args(i18n::tr_current("{h} ч {m} мин"), {{"h", hours}, {"m", minutes}});
-    return i18n::tr_args(i18n::tr_current("{m} мин"), {{"m", minutes}});
+    if (s >= 3600) return i18n::tr("{h} ч {m} мин", {{"h", hours}, {"m", minutes}});
+    return i18n::tr("{m} мин", {{"m", minutes}});
 }
 
 }  // namespace skelvane::monitor

@@ -312,7 +312,7 @@ std::expected<MetricsSample, std::string> parse_metrics(std::string_view output)
 
     auto cpu = first_line(Section::Cpu);
     if (!cpu || !cpu->starts_with("cpu ")) {
-        return std::unexpected(i18n::tr_current("Монитор доступен только для Linux-серверов"));
+        return std::unexpected(i18n::tr("Монитор доступен только для Linux-серверов"));
     }
     read_cpu(*cpu, sample);
     read_mem(section(Section::Mem), sample);
