@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/text.hpp"
+#include "i18n/i18n.hpp"
 
 namespace skelvane::editor {
 namespace {
@@ -56,7 +57,7 @@ std::vector<std::string> split_command_words(std::string_view command) {
                 word += character;
             continue;
         }
-        if (is_white_space(char_at(character, 0)) && is_valid_utf8(character)) {
+        if (is_white_space(code_point_at(character, 0)) && is_valid_utf8(character)) {
             if (present) words.push_back(std::exchange(word, {}));
             present = false;
         } else if (character == "'" || character == "\"") {
@@ -73,7 +74,7 @@ std::vector<std::string> split_command_words(std::string_view command) {
 
 Result<platform::ProgramCall> build_editor_command(std::string_view command, const std::filesystem::path& file) {
     std::vector<std::string> words = split_command_words(command);
-    if (words.empty()) return fail(translated("Команда редактора пуста"));
+    if (words.empty()) return fail(i18n::tr("Команда редактора пуста"));
     platform::ProgramCall call{std::move(words.front()), {}};
     bool placed = false;
     for (std::size_t i = 1; i < words.size(); ++i) {
@@ -91,10 +92,11 @@ Result<platform::ProgramCall> build_editor_command(std::string_view command, con
 Status launch_external_editor(std::string_view command, const std::filesystem::path& file) {
     if (trim_white_space(command).empty()) {
         if (runnable_by_default_program(file))
-            return fail(translated("«{name}» может запуститься как программа: выберите внешний редактор в настройках",
-                                   "name", file.filename().string()));
-        return with_context(platform::open_with_default_program(file),
-                            [&] { return translated("не удалось открыть {path}", "path", file.string()); });
+            return fail(i18n::tr("«{name}» может запуститься как программа: выберите внешний редактор в настройках",
+                                 {{"name", file.filename().string()}}));
+        return with_context(platform::open_with_default_program(file), [&] {
+            return i18n::tr("не удалось открыть {path}", {{"path", file.string()}});
+        });
     }
     auto call = build_editor_command(command, file);
     if (!call) return std::unexpected(std::move(call.error()));
@@ -102,7 +104,7 @@ Status launch_external_editor(std::string_view command, const std::filesystem::p
     if (!started)
         return std::unexpected(
             std::move(started.error())
-                .context(translated("не удалось запустить редактор «{template}»", "template", std::string(command))));
+                .context(i18n::tr("не удалось запустить редактор «{template}»", {{"template", std::string(command)}})));
     return {};
 }
 

@@ -124,21 +124,22 @@ std::size_t TextBuffer::step_left(std::size_t offset) const {
 
 std::size_t TextBuffer::word_right(std::size_t offset) const {
     if (offset >= text_.size()) return offset;
-    if (class_of(char_at(text_, offset)) == CharClass::Break || text_.compare(offset, 2, "\r\n") == 0)
+    if (class_of(code_point_at(text_, offset)) == CharClass::Break || text_.compare(offset, 2, "\r\n") == 0)
         return step_right(offset);
-    while (offset < text_.size() && class_of(char_at(text_, offset)) == CharClass::Blank &&
+    while (offset < text_.size() && class_of(code_point_at(text_, offset)) == CharClass::Blank &&
            text_.compare(offset, 2, "\r\n") != 0)
         offset = next_char_offset(text_, offset);
     if (offset >= text_.size()) return offset;
-    const CharClass run = class_of(char_at(text_, offset));
+    const CharClass run = class_of(code_point_at(text_, offset));
     if (run == CharClass::Break || run == CharClass::Blank) return offset;
-    while (offset < text_.size() && class_of(char_at(text_, offset)) == run) offset = next_char_offset(text_, offset);
+    while (offset < text_.size() && class_of(code_point_at(text_, offset)) == run)
+        offset = next_char_offset(text_, offset);
     return offset;
 }
 
 std::size_t TextBuffer::word_left(std::size_t offset) const {
     if (offset == 0) return 0;
-    auto before = [&](std::size_t at) { return class_of(char_at(text_, previous_char_offset(text_, at))); };
+    auto before = [&](std::size_t at) { return class_of(code_point_at(text_, previous_char_offset(text_, at))); };
     if (before(offset) == CharClass::Break) return step_left(offset);
     while (offset > 0 && before(offset) == CharClass::Blank) offset = previous_char_offset(text_, offset);
     if (offset == 0 || before(offset) == CharClass::Break) return offset;
@@ -193,20 +194,20 @@ void TextBuffer::select_all() { set_selection({0, text_.size()}); }
 void TextBuffer::select_word(std::size_t offset) {
     offset = clamp(offset);
     std::size_t probe = offset;
-    if (probe >= text_.size() || class_of(char_at(text_, probe)) == CharClass::Break || text_[probe] == '\r') {
+    if (probe >= text_.size() || class_of(code_point_at(text_, probe)) == CharClass::Break || text_[probe] == '\r') {
         if (probe == 0) return set_selection({0, 0});
         probe = previous_char_offset(text_, probe);
     }
-    const CharClass run = class_of(char_at(text_, probe));
+    const CharClass run = class_of(code_point_at(text_, probe));
     if (run == CharClass::Break) return set_selection({offset, offset});
     std::size_t begin = probe;
     while (begin > 0) {
         std::size_t previous = previous_char_offset(text_, begin);
-        if (class_of(char_at(text_, previous)) != run) break;
+        if (class_of(code_point_at(text_, previous)) != run) break;
         begin = previous;
     }
     std::size_t end = probe;
-    while (end < text_.size() && class_of(char_at(text_, end)) == run && text_.compare(end, 2, "\r\n") != 0)
+    while (end < text_.size() && class_of(code_point_at(text_, end)) == run && text_.compare(end, 2, "\r\n") != 0)
         end = next_char_offset(text_, end);
     set_selection({begin, end});
 }
@@ -217,10 +218,10 @@ void TextBuffer::select_line(std::size_t line) {
     set_selection({line_starts_[line], end});
 }
 
-void TextBuffer::type(std::string_view text) { replace_selection(to_valid_utf8(text), StepKind::Typing); }
+void TextBuffer::type(std::string_view text) { replace_selection(decode_utf8_lossy(text), StepKind::Typing); }
 
 void TextBuffer::paste(std::string_view text) {
-    replace_selection(with_line_ending(to_valid_utf8(text), ending_), StepKind::Other);
+    replace_selection(with_line_ending(decode_utf8_lossy(text), ending_), StepKind::Other);
 }
 
 void TextBuffer::new_line() {

@@ -26,7 +26,7 @@ using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 constexpr int BAND_ROWS = 64;
 
 std::unexpected<Error> undecodable(std::string_view reason) {
-    return fail(translated("не удалось декодировать: {e}", "e", reason));
+    return fail(i18n::tr("не удалось декодировать: {e}", {{"e", std::string(reason)}}));
 }
 
 const char* type_name(ImageFormat format) {
@@ -48,11 +48,10 @@ void init_decoders() {
 }
 
 Status check_pixels(ImageSize size) {
-    if (size.width == 0 || size.height == 0) return undecodable(translated("файл изображения повреждён или обрезан"));
+    if (size.width == 0 || size.height == 0) return undecodable(i18n::tr("файл изображения повреждён или обрезан"));
     if (std::uint64_t{size.width} * size.height > MAX_SOURCE_PIXELS)
-        return undecodable(
-            i18n::tr_args(i18n::tr_current("изображение слишком большое ({width} × {height})"),
-                          {{"width", std::to_string(size.width)}, {"height", std::to_string(size.height)}}));
+        return undecodable(i18n::tr("изображение слишком большое ({width} × {height})",
+                                    {{"width", std::to_string(size.width)}, {"height", std::to_string(size.height)}}));
     return {};
 }
 
@@ -95,7 +94,7 @@ Result<RgbaImage> to_rgba(SDL_Surface* source, int max_side) {
 Result<DecodedImage> decode_image(std::string_view bytes, int max_side) {
     init_decoders();
     auto format = detect_format(bytes);
-    if (!format) return undecodable(translated("формат не поддерживается"));
+    if (!format) return undecodable(i18n::tr("формат не поддерживается"));
 
     std::string_view data = bytes;
     std::string single_icon;
@@ -107,7 +106,7 @@ Result<DecodedImage> decode_image(std::string_view bytes, int max_side) {
         if (entry->png) {
             // The decoder's icon reader knows bitmaps only: a PNG entry is a PNG file.
             format = detect_format(data);
-            if (format != ImageFormat::Png) return undecodable(translated("файл изображения повреждён или обрезан"));
+            if (format != ImageFormat::Png) return undecodable(i18n::tr("файл изображения повреждён или обрезан"));
             declared = declared_size(ImageFormat::Png, data);
         } else {
             declared = icon_bitmap_size(data);

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "i18n/i18n.hpp"
+
 namespace skelvane::images {
 namespace {
 
@@ -34,10 +36,10 @@ bool larger(const IcoEntry& a, const IcoEntry& b) {
 
 Result<IcoEntry> largest_ico_entry(std::string_view bytes) {
     if (bytes.size() < DIRECTORY_HEADER || le16(bytes, 0) != 0 || le16(bytes, 2) != 1)
-        return fail(translated("файл изображения повреждён или обрезан"));
+        return fail(i18n::tr("файл изображения повреждён или обрезан"));
     const std::size_t count = le16(bytes, 4);
     if (bytes.size() < DIRECTORY_HEADER + count * DIRECTORY_ENTRY)
-        return fail(translated("файл изображения повреждён или обрезан"));
+        return fail(i18n::tr("файл изображения повреждён или обрезан"));
 
     std::optional<IcoEntry> best;
     for (std::size_t i = 0; i < count; ++i) {
@@ -56,7 +58,7 @@ Result<IcoEntry> largest_ico_entry(std::string_view bytes) {
         entry.png = bytes.substr(entry.offset, PNG_SIGNATURE.size()) == PNG_SIGNATURE;
         if (!best || larger(entry, *best)) best = entry;
     }
-    if (!best) return fail(translated("файл изображения повреждён или обрезан"));
+    if (!best) return fail(i18n::tr("файл изображения повреждён или обрезан"));
     return *best;
 }
 

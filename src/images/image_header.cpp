@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "i18n/i18n.hpp"
+
 namespace skelvane::images {
 namespace {
 
@@ -20,7 +22,7 @@ std::uint32_t le16(std::string_view b, std::size_t i) { return byte_at(b, i) | b
 std::uint32_t le24(std::string_view b, std::size_t i) { return le16(b, i) | byte_at(b, i + 2) << 16; }
 std::uint32_t le32(std::string_view b, std::size_t i) { return le16(b, i) | le16(b, i + 2) << 16; }
 
-std::unexpected<Error> bad_header() { return fail(translated("файл изображения повреждён или обрезан")); }
+std::unexpected<Error> bad_header() { return fail(i18n::tr("файл изображения повреждён или обрезан")); }
 
 // The decoder's PNG reader does not notice the end of its input: a file cut
 // short can keep it reading the same bytes forever. So every chunk must lie

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/error.hpp"
+#include "i18n/i18n.hpp"
 
 namespace skelvane::platform {
 namespace {
@@ -62,7 +63,7 @@ std::vector<InstalledEditor> find_editors(std::span<const std::filesystem::path>
             if (!*terminal) continue;
             command = **terminal + " " + command;
         }
-        add_editor_if_new(editors, translated(known.name), std::move(command));
+        add_editor_if_new(editors, i18n::tr(known.name), std::move(command));
     }
     return editors;
 }
