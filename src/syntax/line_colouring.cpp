@@ -177,9 +177,15 @@ void LineColouring::apply(const editor::LineChange& change) {
     auto& lines = impl_->lines;
     const std::size_t first = std::min(change.first, lines.size());
     const std::size_t removed = std::min(change.removed, lines.size() - first);
-    const auto at = lines.begin() + static_cast<std::ptrdiff_t>(first);
-    lines.erase(at, at + static_cast<std::ptrdiff_t>(removed));
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(first), change.inserted, {});
+    // Lines replaced one for one are reset in place; only a difference in
+    // count moves the lines below (each move copies two grammar states).
+    const std::size_t common = std::min(removed, change.inserted);
+    for (std::size_t i = first; i < first + common; ++i) lines[i] = {};
+    const auto at = lines.begin() + static_cast<std::ptrdiff_t>(first + common);
+    if (removed > common)
+        lines.erase(at, at + static_cast<std::ptrdiff_t>(removed - common));
+    else if (change.inserted > common)
+        lines.insert(at, change.inserted - common, {});
     impl_->valid = std::min(impl_->valid, first);
 }
 
