@@ -9,7 +9,7 @@
 namespace skelvane::format {
 
 std::string format_size(std::uint64_t bytes) {
-    if (bytes < 1024) return i18n::tr_args(i18n::tr_current("{v} Б"), {{"v", std::to_string(bytes)}});
+    if (bytes < 1024) return i18n::tr("{v} Б", {{"v", std::to_string(bytes)}});
     static constexpr std::array<const char*, 4> units{"{v} КБ", "{v} МБ", "{v} ГБ", "{v} ТБ"};
     constexpr double kStep = 1.0 / 1024.0;
     double value = static_cast<double>(bytes) * kStep;
@@ -21,7 +21,7 @@ std::string format_size(std::uint64_t bytes) {
     // printf rounds the exact binary value, ties to even: 1.25 gives 1.2.
     char number[48];
     std::snprintf(number, sizeof number, "%.1f", value);
-    return i18n::tr_args(i18n::tr_current(units[unit]), {{"v", number}});
+    return i18n::tr(units[unit], {{"v", number}});
 }
 
 std::string format_mtime(std::optional<std::uint32_t> seconds_since_epoch) {
