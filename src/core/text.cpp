@@ -210,24 +210,12 @@ char32_t code_point_at(std::string_view text, std::size_t pos) {
     return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
 }
 
-namespace {
-
-enum class Case { Lower, Upper };
-
-std::string map_case(std::string_view text, Case which) {
-    icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), length_of(text)));
-    if (which == Case::Lower)
-        s.toLower(icu::Locale::getRoot());
-    else
-        s.toUpper(icu::Locale::getRoot());
+std::string unicode_upper(std::string_view text) {
     std::string out;
-    s.toUTF8String(out);
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), length_of(text)))
+        .toUpper(icu::Locale::getRoot())
+        .toUTF8String(out);
     return out;
 }
-
-}  // namespace
-
-std::string unicode_lower(std::string_view text) { return map_case(text, Case::Lower); }
-std::string unicode_upper(std::string_view text) { return map_case(text, Case::Upper); }
 
 }  // namespace skelvane

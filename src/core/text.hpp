@@ -35,8 +35,8 @@ std::size_t previous_char_offset(std::string_view text, std::size_t pos);
 char32_t code_point_at(std::string_view text, std::size_t pos);
 bool is_white_space(char32_t c);
 
-// Full Unicode case mapping (root locale), so Cyrillic and ß are mapped too.
-std::string unicode_lower(std::string_view text);
+// Full Unicode upper case (root locale), so Cyrillic and ß are mapped too;
+// the lower case is lower_full (text_order.hpp).
 std::string unicode_upper(std::string_view text);
 
 }  // namespace skelvane

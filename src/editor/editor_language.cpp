@@ -1,14 +1,13 @@
 #include "editor/editor_language.hpp"
 
 #include <array>
-#include <utility>
 
-#include "core/text.hpp"
+#include "core/text_order.hpp"
 
 namespace skelvane::editor {
 
 std::string editor_language(std::string_view file_name) {
-    const std::string name = unicode_lower(file_name);
+    const std::string name = lower_full(file_name);
     if (name == "makefile") return "Makefile";
     if (name == "dockerfile") return "Dockerfile";
     const std::size_t dot = name.rfind('.');

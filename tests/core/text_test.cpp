@@ -84,11 +84,7 @@ TEST(Text, StepsOverWholeCharacters) {
     EXPECT_FALSE(is_white_space(U'\u200B'));
 }
 
-TEST(Text, UnicodeCaseMapping) {
-    EXPECT_EQ(unicode_lower("CONFIG.YML"), "config.yml");
-    EXPECT_EQ(unicode_lower("ДокУМЕНТ.TXT"), "документ.txt");
-    EXPECT_EQ(unicode_upper("straße ёж"), "STRASSE ЁЖ");
-}
+TEST(Text, UnicodeUpperCase) { EXPECT_EQ(unicode_upper("straße ёж"), "STRASSE ЁЖ"); }
 
 }  // namespace
 }  // namespace skelvane
