@@ -5,23 +5,10 @@
 
 #include "core/error.hpp"
 #include "i18n/i18n.hpp"
+#include "platform/programs.hpp"
 
 namespace skelvane::platform {
 namespace {
-
-// The first program file at `relative` under one of the folders, made
-// absolute so that it never depends on a later lookup in PATH.
-std::optional<std::filesystem::path> find_program(std::span<const std::filesystem::path> folders,
-                                                  std::string_view relative) {
-    for (const std::filesystem::path& folder : folders) {
-        std::filesystem::path candidate = folder / relative;
-        if (!is_program_file(candidate)) continue;
-        std::error_code error;
-        std::filesystem::path absolute = std::filesystem::absolute(candidate, error);
-        return error ? candidate : absolute;
-    }
-    return std::nullopt;
-}
 
 // One word of a command: the path in double quotes, or in apostrophes when
 // it holds a double quote. Commands have no escapes, so a path holding both

@@ -48,9 +48,6 @@ const EditorTable& editor_table();
 // folders of PATH followed by the usual places of programs.
 std::vector<std::filesystem::path> editor_search_dirs();
 
-// A regular file after following links, which this user may run.
-bool is_program_file(const std::filesystem::path& path);
-
 std::vector<InstalledEditor> find_editors(std::span<const std::filesystem::path> folders,
                                           const EditorTable& table = editor_table());
 

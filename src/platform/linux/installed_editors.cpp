@@ -1,13 +1,11 @@
 // The editors and terminal emulators of Linux desktops, and where programs
 // live there.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 
 #include "platform/installed_editors.hpp"
+#include "platform/programs.hpp"
 #include "platform/user_folders.hpp"
 
 namespace skelvane::platform {
@@ -60,19 +58,6 @@ constexpr std::array<std::string_view, 5> USUAL_FOLDERS{
     "/usr/local/bin", "/usr/bin", "/bin", "/snap/bin", "/var/lib/flatpak/exports/bin",
 };
 
-std::vector<std::filesystem::path> split_folders(std::string_view list, bool keep_empty) {
-    std::vector<std::filesystem::path> folders;
-    std::size_t pos = 0;
-    while (true) {
-        const std::size_t colon = list.find(':', pos);
-        std::string_view entry = list.substr(pos, colon == std::string_view::npos ? list.npos : colon - pos);
-        if (keep_empty || !entry.empty()) folders.emplace_back(entry);
-        if (colon == std::string_view::npos) break;
-        pos = colon + 1;
-    }
-    return folders;
-}
-
 }  // namespace
 
 const EditorTable& editor_table() {
@@ -81,12 +66,11 @@ const EditorTable& editor_table() {
 }
 
 std::vector<std::filesystem::path> editor_search_dirs() {
-    if (const char* dirs = std::getenv("SKELVANE_EDITOR_SEARCH_DIRS")) return split_folders(dirs, true);
+    if (const char* dirs = std::getenv("SKELVANE_EDITOR_SEARCH_DIRS")) return split_path_list(dirs, true);
 
     // Entries of PATH that are empty would mean the current folder: those
     // are left out, as is every folder already listed.
-    std::vector<std::filesystem::path> folders;
-    if (const char* path = std::getenv("PATH")) folders = split_folders(path, false);
+    std::vector<std::filesystem::path> folders = path_folders();
     for (std::string_view usual : USUAL_FOLDERS) folders.emplace_back(usual);
     if (auto home = home_folder()) {
         folders.push_back(*home / ".local/bin");
@@ -96,11 +80,6 @@ std::vector<std::filesystem::path> editor_search_dirs() {
     for (auto& folder : folders)
         if (std::ranges::find(unique, folder) == unique.end()) unique.push_back(std::move(folder));
     return unique;
-}
-
-bool is_program_file(const std::filesystem::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 }  // namespace skelvane::platform

@@ -2,6 +2,9 @@
 
 #include <imgui_internal.h>
 
+#include <vector>
+
+#include "core/text.hpp"
 #include "ui/style/im_color.hpp"
 
 namespace skelvane::ui {
@@ -19,6 +22,35 @@ void draw_text(ImDrawList& painter, FontSelection font, ImVec2 top_left, Rgba co
 void draw_text_centered(ImDrawList& painter, FontSelection font, ImVec2 center, Rgba color, std::string_view text) {
     const ImVec2 size = text_size(font, text);
     draw_text(painter, font, ImVec2(center.x - size.x * 0.5f, center.y - size.y * 0.5f), color, text);
+}
+
+std::string elide(FontSelection font, std::string_view text, float max_width) {
+    if (text_size(font, text).x <= max_width) return std::string(text);
+    constexpr std::string_view ELLIPSIS = "\u2026";
+    std::vector<std::size_t> ends;  // the byte offset after each character
+    for (std::size_t i = 1; i <= text.size(); ++i)
+        if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ends.push_back(i);
+    auto fits = [&](std::size_t chars) {
+        std::string candidate(text.substr(0, chars == 0 ? 0 : ends[chars - 1]));
+        candidate += ELLIPSIS;
+        return text_size(font, candidate).x <= max_width;
+    };
+    std::size_t lo = 0;
+    std::size_t hi = ends.size();
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    std::string cut(text.substr(0, lo == 0 ? 0 : ends[lo - 1]));
+    cut += ELLIPSIS;
+    return cut;
+}
+
+std::string one_line(std::string_view text) {
+    return visible_controls(is_valid_utf8(text) ? std::string(text) : decode_utf8_lossy(text));
 }
 
 Response label(std::string_view text, FontSelection font, Rgba color) {

@@ -1,5 +1,6 @@
 #pragma once
 // Text in a chosen font and size, and the text styles of the theme.
+#include <string>
 #include <string_view>
 
 #include <imgui.h>
@@ -20,6 +21,14 @@ ImVec2 text_size(FontSelection font, std::string_view text, float wrap_width = 0
 void draw_text(ImDrawList& painter, FontSelection font, ImVec2 top_left, Rgba color, std::string_view text,
                float wrap_width = 0.0f);
 void draw_text_centered(ImDrawList& painter, FontSelection font, ImVec2 center, Rgba color, std::string_view text);
+
+// The text whole when it is at most `max_width` wide, else its longest
+// prefix that fits with "…" after it. `text` is valid UTF-8.
+std::string elide(FontSelection font, std::string_view text, float max_width);
+
+// A text from a file or a peer made fit for one line of a label: ill-formed
+// UTF-8 replaced, line breaks and other controls shown as visible marks.
+std::string one_line(std::string_view text);
 
 // A one-line label item at the cursor.
 Response label(std::string_view text, FontSelection font, Rgba color);

@@ -7,6 +7,7 @@
 #include "ui/style/visuals.hpp"
 #include "ui/widgets/animation.hpp"
 #include "ui/widgets/buttons.hpp"
+#include "ui/widgets/fields.hpp"
 #include "ui/widgets/paint.hpp"
 
 namespace skelvane::ui {
@@ -20,8 +21,6 @@ int resize_string(ImGuiInputTextCallbackData* data) {
     }
     return 0;
 }
-
-constexpr float FIELD_MIN_HEIGHT = 32.0f;
 
 bool show_edit(const TextEdit& edit) {
     std::string& text = *edit.text;
@@ -46,7 +45,6 @@ bool show_edit(const TextEdit& edit) {
 }  // namespace
 
 TextEditOutput text_input(const TextEdit& edit) {
-    const UiPalette p = ui_palette();
     ImDrawList* painter = ImGui::GetWindowDrawList();
     ImDrawListSplitter slot;
     slot.Split(painter, 2);
@@ -78,20 +76,7 @@ TextEditOutput text_input(const TextEdit& edit) {
                     (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
                      ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false));
 
-    const Rgba field_bg = text_field_background(p);
-    Rgba fill;
-    Rgba border;
-    if (r.enabled) {
-        const float t = hover_amount(r.id, r.hovered);
-        border = r.focused ? p.accent : mix(p.surface_hover, mix(p.surface_hover, p.accent, 0.45f), t);
-        fill = field_bg;
-    } else {
-        border = p.surface_hover;
-        fill = mix(field_bg, p.panel, 0.5f);
-    }
-    slot.SetCurrentChannel(painter, 0);
-    paint_frame_rect(*painter, r.rect, 8.0f, fill, 1.0f, border);
-    slot.Merge(painter);
+    paint_field_frame(*painter, slot, r.rect, r.id, r.hovered, r.focused);
     return out;
 }
 

@@ -12,9 +12,9 @@ namespace skelvane::ui {
 
 struct TextEdit {
     // The toolkit id of the field, usually "##name".
-    std::string_view id;
+    std::string_view id{};
     std::string* text = nullptr;
-    std::string_view hint;
+    std::string_view hint{};
     bool password = false;
     bool multiline = false;
     // Points; 0 takes the toolkit's item width, a negative value fills the row.

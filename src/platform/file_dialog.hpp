@@ -1,0 +1,54 @@
+#pragma once
+// The desktop's dialog for choosing a file to open. It runs as a program of
+// its own (zenity, else kdialog), so the interface keeps drawing while it is
+// open and asks once a frame whether the user has chosen.
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+#include "core/error.hpp"
+#include "platform/programs.hpp"
+
+namespace skelvane::platform {
+
+struct OpenFileRequest {
+    std::string title;
+    // The folder the dialog shows first; its own default when absent.
+    std::optional<std::filesystem::path> start_folder;
+};
+
+namespace file_choice {
+struct Picked {
+    std::filesystem::path path;
+};
+struct Cancelled {};
+}  // namespace file_choice
+// The end of a dialog: a file, a cancel, or why the dialog failed.
+using FileChoice = std::variant<file_choice::Picked, file_choice::Cancelled, Error>;
+
+class OpenFileDialog {
+public:
+    // Looks for the dialog programs in `folders`; fails when there is none or
+    // it cannot start.
+    static Result<OpenFileDialog> open(const OpenFileRequest& request, std::span<const std::filesystem::path> folders);
+    // Same, in the folders of PATH.
+    static Result<OpenFileDialog> open(const OpenFileRequest& request);
+
+    // Nothing while the dialog is open. Dropping the object closes it.
+    std::optional<FileChoice> poll();
+
+private:
+    OpenFileDialog(std::string program_name, WatchedProgram program);
+
+    std::string program_name_;
+    WatchedProgram program_;
+};
+
+// The argument vector of one dialog program for the request: zenity's
+// --file-selection or kdialog's --getopenfilename.
+ProgramCall zenity_call(const std::filesystem::path& program, const OpenFileRequest& request);
+ProgramCall kdialog_call(const std::filesystem::path& program, const OpenFileRequest& request);
+
+}  // namespace skelvane::platform

@@ -1,0 +1,102 @@
+#include "platform/file_dialog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fixtures/temp_dir.hpp"
+#include "fixtures/wait.hpp"
+
+namespace skelvane::platform {
+namespace {
+
+using testing::TempDir;
+
+// A stand-in dialog program: records its arguments one a line, prints
+// `answer` and exits with `code`.
+void write_dialog(const std::filesystem::path& program, const std::filesystem::path& record, std::string_view answer,
+                  int code) {
+    testing::write_file(program,
+                        "#!/bin/sh\n"
+                        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                            record.string() + "'\nprintf '%s' '" + std::string(answer) + "'\nexit " +
+                            std::to_string(code) + "\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+}
+
+FileChoice wait_for(OpenFileDialog& dialog) {
+    std::optional<FileChoice> choice;
+    EXPECT_TRUE(testing::wait_until([&] { return (choice = dialog.poll()).has_value(); }));
+    return choice.value_or(file_choice::Cancelled{});
+}
+
+const OpenFileRequest REQUEST{"Приватный ключ", "/home/u/.ssh"};
+
+TEST(OpenFileDialog, ZenityGetsAnArgumentVectorAndItsPathComesBack) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "bin");
+    write_dialog(dir / "bin/zenity", dir / "args", "/home/u/.ssh/id_ed25519 ; rm -rf ~\n", 0);
+    const std::vector<std::filesystem::path> folders{dir / "missing", dir / "bin"};
+    auto dialog = OpenFileDialog::open(REQUEST, folders);
+    ASSERT_TRUE(dialog) << dialog.error().render();
+    const FileChoice choice = wait_for(*dialog);
+    ASSERT_TRUE(std::holds_alternative<file_choice::Picked>(choice));
+    EXPECT_EQ(std::get<file_choice::Picked>(choice).path, "/home/u/.ssh/id_ed25519 ; rm -rf ~");
+    EXPECT_EQ(dir.read("args"), "--file-selection\n--title=Приватный ключ\n--filename=/home/u/.ssh/\n");
+    // The answer stays once it has come.
+    EXPECT_TRUE(dialog->poll().has_value());
+}
+
+TEST(OpenFileDialog, KdialogWhenThereIsNoZenity) {
+    TempDir dir;
+    write_dialog(dir / "kdialog", dir / "args", "/tmp/key\n", 0);
+    const std::vector<std::filesystem::path> folders{dir.path()};
+    auto dialog = OpenFileDialog::open({"Приватный ключ", std::nullopt}, folders);
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(std::holds_alternative<file_choice::Picked>(wait_for(*dialog)));
+    EXPECT_EQ(dir.read("args"), "--title\nПриватный ключ\n--getopenfilename\n");
+}
+
+TEST(OpenFileDialog, ExitOneIsACancelAndOtherFailuresAreErrors) {
+    TempDir dir;
+    const std::vector<std::filesystem::path> folders{dir.path()};
+    write_dialog(dir / "zenity", dir / "args", "", 1);
+    auto cancelled = OpenFileDialog::open(REQUEST, folders);
+    ASSERT_TRUE(cancelled);
+    EXPECT_TRUE(std::holds_alternative<file_choice::Cancelled>(wait_for(*cancelled)));
+
+    write_dialog(dir / "zenity", dir / "args", "", 5);
+    auto broken = OpenFileDialog::open(REQUEST, folders);
+    ASSERT_TRUE(broken);
+    const FileChoice failed = wait_for(*broken);
+    ASSERT_TRUE(std::holds_alternative<Error>(failed));
+    EXPECT_EQ(std::get<Error>(failed).render(), "zenity: код выхода 5");
+}
+
+TEST(OpenFileDialog, NeitherProgramIsAnError) {
+    TempDir dir;
+    const std::vector<std::filesystem::path> folders{dir.path()};
+    auto dialog = OpenFileDialog::open(REQUEST, folders);
+    ASSERT_FALSE(dialog);
+    EXPECT_EQ(dialog.error().render(), "Не найдена программа выбора файла (zenity или kdialog)");
+}
+
+TEST(OpenFileDialog, ClosingAnOpenDialogEndsItsProgram) {
+    TempDir dir;
+    testing::write_file(dir / "zenity", "#!/bin/sh\necho $$ > '" + (dir / "pid").string() + "'\nexec sleep 600\n");
+    std::filesystem::permissions(dir / "zenity", std::filesystem::perms::owner_all);
+    const std::vector<std::filesystem::path> folders{dir.path()};
+    std::string pid;
+    {
+        auto dialog = OpenFileDialog::open(REQUEST, folders);
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(testing::wait_until([&] { return std::filesystem::exists(dir / "pid"); }));
+        ASSERT_TRUE(testing::wait_until([&] { return !(pid = dir.read("pid")).empty(); }));
+        EXPECT_FALSE(dialog->poll());
+    }
+    pid.pop_back();
+    EXPECT_TRUE(testing::wait_until([&] { return !std::filesystem::exists("/proc/" + pid); }));
+}
+
+}  // namespace
+}  // namespace skelvane::platform
