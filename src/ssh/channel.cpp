@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "i18n/i18n.hpp"
 #include "ssh/connection.hpp"
 
 namespace skelvane::ssh {
@@ -97,7 +98,7 @@ Result<bool> request_outcome(Connection& connection, int rc) {
 template <class Call>
 asio::awaitable<Result<bool>> channel_request(std::shared_ptr<Connection> connection, std::shared_ptr<ChannelCore> core,
                                               Call call) {
-    if (!core) co_return fail(translated("канал закрыт"));
+    if (!core) co_return fail(i18n::tr("канал закрыт"));
     co_return co_await asio::co_spawn(
         connection->strand(),
         [](std::shared_ptr<Connection> c, std::shared_ptr<ChannelCore> core,
@@ -115,7 +116,7 @@ asio::awaitable<Status> write_on_strand(std::shared_ptr<Connection> connection, 
     std::size_t done = 0;
     while (done < bytes.size()) {
         if (connection->is_closed()) co_return fail(connection->last_error());
-        if (!core->channel) co_return fail(translated("канал закрыт"));
+        if (!core->channel) co_return fail(i18n::tr("канал закрыт"));
         const auto chunk = std::min<std::size_t>(bytes.size() - done, 1u << 30);
         int n = ssh_channel_write(core->channel, bytes.data() + done, static_cast<std::uint32_t>(chunk));
         if (n == SSH_ERROR) co_return fail(connection->last_error());
@@ -334,7 +335,7 @@ asio::awaitable<std::size_t> Channel::read_some(std::span<char> buffer) {
 }
 
 asio::awaitable<Status> Channel::write(std::span<const char> bytes) {
-    if (!core_) co_return fail(translated("канал закрыт"));
+    if (!core_) co_return fail(i18n::tr("канал закрыт"));
     co_return co_await asio::co_spawn(connection_->strand(), write_on_strand(connection_, core_, bytes),
                                       asio::use_awaitable);
 }

@@ -30,9 +30,8 @@ asio::awaitable<Result<Channel>> open_direct_tcpip(SshSession& session, std::str
     auto channel =
         co_await session.open_direct_tcpip_channel(host, port, std::move(originator_address), originator.port());
     if (!channel) {
-        co_return fail(
-            i18n::tr_args(i18n::tr_current("сервер отказал в соединении с {host}:{port}: {e}"),
-                          {{"host", host}, {"port", std::to_string(port)}, {"e", channel.error().render()}}));
+        co_return fail(i18n::tr("сервер отказал в соединении с {host}:{port}: {e}",
+                                {{"host", host}, {"port", std::to_string(port)}, {"e", channel.error().render()}}));
     }
     co_return std::move(*channel);
 }

@@ -31,12 +31,12 @@ TEST_F(ExecFixture, CollectsBothStreamsAndTheExitStatus) {
     EXPECT_EQ(both->exit_status, 5u);
 
     auto stderr_only = exec("echo only-err >&2");
-    ASSERT_TRUE(stderr_only);
+    ASSERT_TRUE(stderr_only) << stderr_only.error().render();
     EXPECT_EQ(stderr_only->output, "only-err\n");
     EXPECT_EQ(stderr_only->exit_status, 0u);
 
     auto killed = exec("echo before; kill -9 $$");
-    ASSERT_TRUE(killed);
+    ASSERT_TRUE(killed) << killed.error().render();
     EXPECT_EQ(killed->output, "before\n");
     EXPECT_EQ(killed->exit_status, std::nullopt);
 }
@@ -80,7 +80,7 @@ TEST_F(ExecFixture, AStalledChannelDoesNotHoldUpTheOthers) {
     std::this_thread::sleep_for(500ms);  // its inbox and window are full by now
     const auto start = std::chrono::steady_clock::now();
     auto quick = exec("echo quick");
-    ASSERT_TRUE(quick);
+    ASSERT_TRUE(quick) << quick.error().render();
     EXPECT_EQ(quick->output, "quick\n");
     // Held up means until the stalled channel ends, which is never; the bound
     // only has to be far above a busy machine's round trip.
