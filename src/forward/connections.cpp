@@ -34,8 +34,7 @@ asio::awaitable<Result<socks5::Destination>> read_socks_request(tcp::socket& soc
     auto outcome = co_await (socks5::read_request(socket) || deadline.async_wait(kTuple));
     if (outcome.index() == 0) co_return std::move(std::get<0>(outcome));
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*limits.handshake_timeout).count();
-    co_return fail(i18n::tr_args(i18n::tr_current("клиент SOCKS не завершил рукопожатие за {secs} с"),
-                                 {{"secs", std::to_string(seconds)}}));
+    co_return fail(i18n::tr("клиент SOCKS не завершил рукопожатие за {secs} с", {{"secs", std::to_string(seconds)}}));
 }
 
 asio::awaitable<Status> join_local_connection(tcp::socket& socket, const tcp::endpoint& peer,
@@ -78,9 +77,9 @@ asio::awaitable<Status> join_forwarded_channel(const std::string& host, std::uin
                                                ForwardStats& stats) {
     auto socket = co_await connect_to(host, port);
     if (!socket) {
-        co_return std::unexpected(std::move(socket.error())
-                                      .context(i18n::tr_args(i18n::tr_current("не удалось подключиться к {addr}"),
-                                                             {{"addr", address_text(host, port)}})));
+        co_return std::unexpected(
+            std::move(socket.error())
+                .context(i18n::tr("не удалось подключиться к {addr}", {{"addr", address_text(host, port)}})));
     }
     co_return co_await pump_bidirectional(*socket, channel, stats);
 }

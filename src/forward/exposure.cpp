@@ -34,10 +34,10 @@ std::optional<std::string> exposure_warning(const config::PortForward& forward) 
     if (is_loopback_host(forward.bind_host)) return std::nullopt;
     switch (forward.kind) {
         case config::ForwardKind::Local:
-            return i18n::tr_current(
+            return i18n::tr(
                 "Порт доступен не только с этого компьютера: любой, кто до него дотянется, попадёт в сеть сервера.");
         case config::ForwardKind::Dynamic:
-            return i18n::tr_current(
+            return i18n::tr(
                 "Прокси доступен не только с этого компьютера: любой, кто до него дотянется, выйдет через сервер "
                 "куда угодно.");
         case config::ForwardKind::Remote: return std::nullopt;

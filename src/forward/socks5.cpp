@@ -63,8 +63,7 @@ asio::awaitable<Result<std::string>> read_name(tcp::socket& socket) {
     std::string name(length, '\0');
     if (auto read = co_await read_exactly(socket, asio::buffer(name)); !read) co_return std::unexpected(read.error());
     // The SSH layer takes C strings: a NUL would cut the name short.
-    if (!is_valid_utf8(name) || name.find('\0') != std::string::npos)
-        co_return fail(i18n::tr_current("неверное имя хоста"));
+    if (!is_valid_utf8(name) || name.find('\0') != std::string::npos) co_return fail(i18n::tr("неверное имя хоста"));
     co_return name;
 }
 
@@ -83,7 +82,7 @@ asio::awaitable<Result<Destination>> read_request(tcp::socket& socket) {
     std::array<std::uint8_t, 2> greeting{};  // VER NMETHODS
     if (auto read = co_await read_exactly(socket, asio::buffer(greeting)); !read)
         co_return std::unexpected(read.error());
-    if (greeting[0] != kVersion) co_return fail(i18n::tr_current("поддерживается только SOCKS5"));
+    if (greeting[0] != kVersion) co_return fail(i18n::tr("поддерживается только SOCKS5"));
     std::array<std::uint8_t, 255> methods{};
     const auto offered = std::span(methods).first(greeting[1]);
     if (auto read = co_await read_exactly(socket, asio::buffer(offered.data(), offered.size())); !read)
@@ -92,14 +91,14 @@ asio::awaitable<Result<Destination>> read_request(tcp::socket& socket) {
     const bool acceptable = std::ranges::find(offered, kNoAuthentication) != offered.end();
     const std::array<std::uint8_t, 2> choice{kVersion, acceptable ? kNoAuthentication : kNoAcceptableMethod};
     if (auto sent = co_await write_all(socket, asio::buffer(choice)); !sent) co_return std::unexpected(sent.error());
-    if (!acceptable) co_return fail(i18n::tr_current("клиент SOCKS требует аутентификацию"));
+    if (!acceptable) co_return fail(i18n::tr("клиент SOCKS требует аутентификацию"));
 
     std::array<std::uint8_t, 4> head{};  // VER CMD RSV ATYP
     if (auto read = co_await read_exactly(socket, asio::buffer(head)); !read) co_return std::unexpected(read.error());
-    if (head[0] != kVersion) co_return fail(i18n::tr_current("неверный запрос SOCKS"));
+    if (head[0] != kVersion) co_return fail(i18n::tr("неверный запрос SOCKS"));
     if (head[1] != kConnect) {
         co_return std::unexpected(
-            co_await refuse(socket, Reply::CommandNotSupported, i18n::tr_current("поддерживается только CONNECT")));
+            co_await refuse(socket, Reply::CommandNotSupported, i18n::tr("поддерживается только CONNECT")));
     }
 
     Destination destination;
@@ -119,8 +118,7 @@ asio::awaitable<Result<Destination>> read_request(tcp::socket& socket) {
         }
         default: {
             // Made before the await: g++ 12 cannot keep an initializer list across one.
-            auto reason =
-                i18n::tr_args(i18n::tr_current("неизвестный тип адреса SOCKS: {t}"), {{"t", std::to_string(head[3])}});
+            auto reason = i18n::tr("неизвестный тип адреса SOCKS: {t}", {{"t", std::to_string(head[3])}});
             co_return std::unexpected(co_await refuse(socket, Reply::AddressTypeNotSupported, std::move(reason)));
         }
     }

@@ -48,8 +48,7 @@ asio::awaitable<Result<std::shared_ptr<RunningForward>>> start_listener(std::sha
     if (!acceptor) {
         const auto addr = spec.bind_host + ":" + std::to_string(spec.bind_port);
         co_return std::unexpected(
-            std::move(acceptor.error())
-                .context(i18n::tr_args(i18n::tr_current("не удалось занять {addr}"), {{"addr", addr}})));
+            std::move(acceptor.error()).context(i18n::tr("не удалось занять {addr}", {{"addr", addr}})));
     }
     std::error_code ec;
     const auto bound = acceptor->local_endpoint(ec);
@@ -71,8 +70,8 @@ asio::awaitable<Result<std::shared_ptr<RunningForward>>> start_remote(std::share
     std::string address(trim_white_space(spec.bind_host));
     auto granted = co_await session->request_remote_forward(address, spec.bind_port);
     if (!granted) {
-        co_return fail(i18n::tr_args(
-            i18n::tr_current("сервер отказал в пробросе порта {address}:{port}: {e}"),
+        co_return fail(i18n::tr(
+            "сервер отказал в пробросе порта {address}:{port}: {e}",
             {{"address", address}, {"port", std::to_string(spec.bind_port)}, {"e", granted.error().render()}}));
     }
     const std::uint32_t port = *granted != 0 ? *granted : spec.bind_port;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/app_events.hpp"
 #include "fixtures/forward_harness.hpp"
 #include "forward/running_forward.hpp"
 
@@ -13,13 +14,14 @@ using config::ForwardKind;
 using ForwardTask = ForwardTest;
 
 TEST_F(ForwardTask, ReportsTheStartAsOneResultForItsEntry) {
+    AppEvents app;
     const auto port = free_local_port();
-    harness.run(session::start_forward_task(harness.sink(7, 3), session, 42,
-                                            forward_spec(ForwardKind::Local, "127.0.0.1", port)));
     harness.run(
-        session::start_forward_task(harness.sink(7, 3), session, 43, forward_spec(ForwardKind::Local, "127.0.0.1", 0)));
+        session::start_forward_task(app.sink(7, 3), session, 42, forward_spec(ForwardKind::Local, "127.0.0.1", port)));
+    harness.run(
+        session::start_forward_task(app.sink(7, 3), session, 43, forward_spec(ForwardKind::Local, "127.0.0.1", 0)));
     for (std::uint64_t id : {42, 43}) {
-        auto message = harness.next_message(30s);
+        auto message = app.next_message(30s);
         ASSERT_TRUE(message);
         EXPECT_EQ(message->session_id, 7u);
         EXPECT_EQ(message->generation, 3u);
@@ -32,7 +34,7 @@ TEST_F(ForwardTask, ReportsTheStartAsOneResultForItsEntry) {
             EXPECT_EQ(result.result, std::unexpected(std::string("Не указан порт прослушивания")));
         }
     }
-    EXPECT_FALSE(harness.next_message(100ms));
+    EXPECT_FALSE(app.next_message(100ms));
 }
 
 // The application is gone by the time the remote forward is granted: the
