@@ -85,6 +85,12 @@ int accept_without_descriptors() {
 }
 
 TEST(AcceptLoop, WithoutDescriptorsRetriesAfterGrowingPausesAndResumesOnceFree) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers' own checks need descriptors (UndefinedBehaviorSanitizer
+    // probes memory through a pipe before a virtual call): they would fail
+    // first.
+    GTEST_SKIP() << "needs a process without sanitizers";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(accept_without_descriptors()), ::testing::ExitedWithCode(0), "");
 }
