@@ -114,6 +114,25 @@ TEST(CodeEditor, TypesAndEditsWithTheKeysWhileItHasTheKeyboard) {
     EXPECT_EQ(rig.text(), "    int xy;\n    \ty\nnext");
 }
 
+TEST(CodeEditor, DraggingTheScrollbarKeepsTheKeyboard) {
+    std::string text;
+    for (int i = 0; i < 500; ++i) text += "line " + std::to_string(i) + "\n";
+    EditorRig rig(text);
+    rig.focus(0);
+    const ImVec2 thumb(rig.last.rect.Max.x - 4.0f, rig.last.rect.Min.y + 10.0f);
+    rig.ui.mouse_move(thumb);
+    rig.ui.mouse_button(ImGuiMouseButton_Left, true);
+    rig.ui.frame(rig.draw());
+    rig.ui.mouse_move({thumb.x, thumb.y + 150.0f});
+    rig.ui.frame(rig.draw());
+    rig.ui.mouse_button(ImGuiMouseButton_Left, false);
+    rig.ui.frames(2, rig.draw());
+    EXPECT_FALSE(rig.ui.find_text("line 0"));  // scrolled down
+    EXPECT_TRUE(rig.last.focused);
+    rig.type("x");
+    EXPECT_TRUE(rig.text().starts_with("xline 0"));
+}
+
 TEST(CodeEditor, ArrowsKeepTheColumnAcrossShortLines) {
     EditorRig rig("abcdef\nab\nabcdef\n");
     rig.focus(5);
