@@ -35,6 +35,7 @@ struct Home {
     std::string search;
     std::string quick_connect;
     home::HostListCache cache;
+    std::uint64_t revision = 1;
     testing::HeadlessUi ui;
 
     void frame() {
@@ -42,7 +43,7 @@ struct Home {
             ImGui::SetNextWindowPos({0, 0});
             ImGui::SetNextWindowSize({1200, 760});
             ImGui::Begin("home", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-            benchmark::DoNotOptimize(home::show_hosts_screen({hosts, 1, &search, &quick_connect, &cache}));
+            benchmark::DoNotOptimize(home::show_hosts_screen({hosts, revision, &search, &quick_connect, &cache}));
             ImGui::End();
         });
     }
@@ -68,8 +69,20 @@ void home_search_letter(benchmark::State& state) {
     }
 }
 
+// For comparison: the list regrouped and lower-cased again every frame, as
+// it would be without the cache.
+void home_frame_without_cache(benchmark::State& state) {
+    Home home;
+    for (int i = 0; i < 3; ++i) home.frame();
+    for (auto _ : state) {
+        ++home.revision;
+        home.frame();
+    }
+}
+
 BENCHMARK(home_steady_frame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(home_search_letter)->Unit(benchmark::kMicrosecond);
+BENCHMARK(home_frame_without_cache)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
