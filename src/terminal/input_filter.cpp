@@ -54,14 +54,16 @@ void InputFilter::feed(std::string_view bytes) {
         switch (state_) {
             case State::Ground: p = ground(p, end); break;
             case State::Escape: escape_byte(p++); break;
-            case State::Csi: csi_byte(p++); break;
+            case State::Csi:
+                while (state_ == State::Csi && p < end) csi_byte(p++);
+                break;
             case State::OscCommand:
                 // Leaving the command number hands the byte on to the string.
                 if (c >= '0' && c <= '9') {
                     osc_command_byte(p++);
                 } else {
                     osc_command_byte(p);
-                    if (state_ == State::OscCommand) ++p;
+                    if (state_ == State::OscCommand || (state_ == State::Clipboard && c == ';')) ++p;
                 }
                 break;
             case State::DcsCommand:
@@ -81,13 +83,22 @@ void InputFilter::feed(std::string_view bytes) {
                 while (p < end) {
                     const auto d = static_cast<unsigned char>(*p);
                     if (d == 0x07) {
-                        string_ended(++p);
+                        state_ = State::Ground;
+                        ++p;
                         break;
                     }
                     if (cancels(d)) {
                         state_ = State::Ground;
                         ++p;
                         break;
+                    }
+                    if (d >= 0x80 && control_string_) {
+                        // Device control strings are ASCII; libvterm's status
+                        // request shifts a negative char by such a byte.
+                        flush_to(p);
+                        run_ = p + 1;
+                        ++p;
+                        continue;
                     }
                     if (d == kEsc) {
                         // Held: an ESC that does not end the string must not
@@ -102,11 +113,45 @@ void InputFilter::feed(std::string_view bytes) {
                 }
                 break;
             }
+            case State::Clipboard:
+                // OSC 52 is ours alone: libvterm's decoder loses the end of
+                // a store split between reads, and misreads padding inside.
+                while (p < end) {
+                    const auto d = static_cast<unsigned char>(*p++);
+                    if (d == 0x07) {
+                        clipboard_ended(p);
+                        break;
+                    }
+                    if (d == kEsc) {
+                        state_ = State::ClipboardEscape;
+                        break;
+                    }
+                    if (cancels(d)) {
+                        abandon(p);
+                        break;
+                    }
+                    if (d < 0x20 || ignored(d)) continue;
+                    if (clipboard_.size() < kMaxClipboardText)
+                        clipboard_ += static_cast<char>(d);
+                    else
+                        clipboard_too_large_ = true;
+                }
+                break;
+            case State::ClipboardEscape:
+                if (c == '\\') {
+                    clipboard_ended(p + 1);
+                } else if (cancels(c)) {
+                    abandon(p + 1);
+                } else if (c >= 0x20 && !ignored(c)) {
+                    escape_after_string(p);
+                }
+                ++p;
+                break;
             case State::StringEscape:
                 if (c == '\\') {
                     sink_.pass("\x1b\\");
                     run_ = p + 1;
-                    string_ended(p + 1);
+                    state_ = State::Ground;
                 } else if (cancels(c)) {
                     sink_.pass(one(p));
                     run_ = p + 1;
@@ -119,11 +164,7 @@ void InputFilter::feed(std::string_view bytes) {
                     // ESC and anything but "\" abandons the string (as in
                     // xterm) and begins a new sequence.
                     sink_.pass("\x18");
-                    start_sequence(p);
-                    seq_begin_ = nullptr;
-                    run_ = nullptr;
-                    state_ = State::Escape;
-                    escape_byte(p);
+                    escape_after_string(p);
                 }
                 ++p;
                 break;
@@ -136,18 +177,19 @@ void InputFilter::feed(std::string_view bytes) {
         case State::DcsCommand: flush_to(end); break;
         case State::Escape:
         case State::Csi:
-        case State::OscCommand: detach_sequence(); break;
-        case State::StringEscape: break;
+        case State::OscCommand: detach_sequence(end); break;
+        case State::StringEscape:
+        case State::Clipboard:
+        case State::ClipboardEscape: break;
     }
     run_ = nullptr;
 }
 
-void InputFilter::string_ended(const char* next) {
+void InputFilter::clipboard_ended(const char* next) {
     state_ = State::Ground;
-    if (!clipboard_string_) return;
-    clipboard_string_ = false;
-    flush_to(next);
-    sink_.clipboard_store_ended();
+    run_ = next;
+    if (!clipboard_too_large_) sink_.clipboard_store(clipboard_);
+    clipboard_.clear();
 }
 
 // ---- ground text ----
@@ -156,10 +198,12 @@ const char* InputFilter::ground(const char* p, const char* end) {
     while (p < end) {
         const auto c = static_cast<unsigned char>(*p);
         if (printable(c)) {
-            ++p;
+            const char* text = p++;
             while (p < end && printable(static_cast<unsigned char>(*p))) ++p;
+            flush_to(text);
+            sink_.print({text, static_cast<std::size_t>(p - text)});
+            run_ = p;
             combining_run_ = 0;
-            single_shift_ = false;
             continue;
         }
         if (c >= 0x80) {
@@ -171,9 +215,7 @@ const char* InputFilter::ground(const char* p, const char* end) {
             state_ = State::Escape;
             return p + 1;
         }
-        if (c == 0x0E) gl_ = 1;  // SO
-        if (c == 0x0F) gl_ = 0;  // SI
-        ++p;                     // other controls are libvterm's
+        ++p;  // other controls are libvterm's
     }
     return p;
 }
@@ -182,7 +224,6 @@ bool InputFilter::keep_code_point(char32_t cp) {
     if (cp >= 0x80 && cp < 0xA0) return false;  // C1 controls
     if (vterm_unicode_is_combining(cp)) return ++combining_run_ <= kMaxCombining;
     combining_run_ = 0;
-    single_shift_ = false;
     return true;
 }
 
@@ -191,7 +232,6 @@ const char* InputFilter::utf8(const char* p, const char* end) {
     const int need = c < 0xC0 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : c < 0xF8 ? 3 : -1;
     if (need == 0) {  // a stray continuation byte: libvterm shows U+FFFD
         combining_run_ = 0;
-        single_shift_ = false;
         return p + 1;
     }
     if (need < 0) {  // not a lead byte of today's UTF-8
@@ -199,7 +239,6 @@ const char* InputFilter::utf8(const char* p, const char* end) {
         sink_.pass(kReplacement);
         run_ = p + 1;
         combining_run_ = 0;
-        single_shift_ = false;
         return p + 1;
     }
     char32_t cp = c & (0x3Fu >> need);
@@ -216,7 +255,6 @@ const char* InputFilter::utf8(const char* p, const char* end) {
             sink_.pass(kReplacement);
             run_ = p + i;
             combining_run_ = 0;
-            single_shift_ = false;
             return p + i;
         }
         cp = (cp << 6) | (d & 0x3F);
@@ -238,7 +276,6 @@ void InputFilter::finish_pending_utf8(const char*& p, const char* end) {
         if (p == end) return;  // still not complete
         sink_.pass(kReplacement);
         combining_run_ = 0;
-        single_shift_ = false;
     } else {
         char32_t cp = lead & (0x3Fu >> (length - 1));
         for (std::size_t i = 1; i < length; ++i) cp = (cp << 6) | (static_cast<unsigned char>(pending_utf8_[i]) & 0x3F);
@@ -252,7 +289,7 @@ void InputFilter::finish_pending_utf8(const char*& p, const char* end) {
 void InputFilter::start_sequence(const char* p) {
     if (!run_) run_ = p;
     seq_begin_ = p;
-    seq_.assign(1, static_cast<char>(kEsc));
+    seq_.clear();
     seq_overlong_ = false;
     phase_ = CsiPhase::Leader;
     separators_ = 0;
@@ -266,9 +303,35 @@ void InputFilter::start_sequence(const char* p) {
     osc_command_ = 0;
 }
 
-void InputFilter::detach_sequence() {
-    if (seq_begin_) flush_to(seq_begin_);
+void InputFilter::hold(const char* p) {
+    if (seq_begin_) return;  // still in the input
+    if (seq_.size() < kMaxSequence)
+        seq_ += *p;
+    else
+        seq_overlong_ = true;
+}
+
+std::string_view InputFilter::sequence(const char* next) const {
+    if (seq_begin_) return {seq_begin_, static_cast<std::size_t>(next - seq_begin_)};
+    return seq_;
+}
+
+void InputFilter::escape_after_string(const char* p) {
+    // The ESC came before `p`, perhaps in an earlier read: held.
+    start_sequence(p);
     seq_begin_ = nullptr;
+    seq_.assign(1, static_cast<char>(kEsc));
+    run_ = nullptr;
+    state_ = State::Escape;
+    escape_byte(p);
+}
+
+void InputFilter::detach_sequence(const char* upto) {
+    if (seq_begin_) {
+        flush_to(seq_begin_);
+        seq_.assign(seq_begin_, std::min(upto, seq_begin_ + kMaxSequence));
+        seq_begin_ = nullptr;
+    }
     run_ = nullptr;
 }
 
@@ -288,8 +351,14 @@ void InputFilter::keep(const char* next) {
 }
 
 void InputFilter::take() {
-    detach_sequence();
+    if (seq_begin_) flush_to(seq_begin_);
+    run_ = nullptr;
     state_ = State::Ground;
+}
+
+void InputFilter::finish_taken(const char* next) {
+    run_ = next;
+    seq_begin_ = nullptr;
 }
 
 void InputFilter::set_faint(bool faint) {
@@ -304,11 +373,11 @@ void InputFilter::escape_byte(const char* p) {
     if (cancels(c)) return abandon(p + 1);
     if (ignored(c) || c >= 0x80) return;  // the parser skips them here
     if (c < 0x20) {
-        detach_sequence();
+        detach_sequence(p);
         sink_.pass(one(p));
         return;
     }
-    seq_ += static_cast<char>(c);
+    hold(p);
     if (c < 0x30) {
         if (intermediates_.size() < 4) intermediates_ += static_cast<char>(c);
         return;
@@ -318,14 +387,14 @@ void InputFilter::escape_byte(const char* p) {
             case '[': state_ = State::Csi; return;
             case ']': state_ = State::OscCommand; return;
             case 'P':
-                clipboard_string_ = false;
+                control_string_ = true;
                 keep(p + 1);
                 state_ = State::DcsCommand;
                 return;
             case 'X':
             case '^':
             case '_':
-                clipboard_string_ = false;
+                control_string_ = false;
                 keep(p + 1);
                 state_ = State::String;
                 return;
@@ -351,19 +420,10 @@ void InputFilter::complete_escape(const char* p) {
             case 'c':
                 take();
                 reset_tracking(true);
-                sink_.pass(seq_);
+                sink_.pass(sequence(next));
                 return finish_taken(next);
-            case 'N':
-            case 'O': single_shift_ = true; break;
-            case 'n': gl_ = 2; break;
-            case 'o': gl_ = 3; break;
             default: break;
         }
-    } else if (intermediates_.size() == 1 && intermediates_[0] >= '(' && intermediates_[0] <= '+') {
-        // Designates a character set; only US-ASCII draws ASCII as itself.
-        const int g = intermediates_[0] - '(';
-        if (final == 'B') g_ascii_[static_cast<std::size_t>(g)] = true;
-        if (final == '0' || final == 'A') g_ascii_[static_cast<std::size_t>(g)] = false;
     }
     keep(next);
 }
@@ -401,11 +461,6 @@ void InputFilter::reset_tracking(bool hard) {
     // libvterm keeps the mouse encoding over a soft reset.
     if (!hard) modes_.sgr_mouse = sgr_mouse;
     left_right_margins_ = false;
-    insert_mode_ = false;
-    protected_pen_ = false;
-    single_shift_ = false;
-    gl_ = 0;
-    g_ascii_.fill(true);
     faint_ = false;
     if (synchronized_) {
         synchronized_ = false;
@@ -416,20 +471,28 @@ void InputFilter::reset_tracking(bool hard) {
 void InputFilter::osc_command_byte(const char* p) {
     const auto c = static_cast<unsigned char>(*p);
     if (c >= '0' && c <= '9') {
-        seq_ += static_cast<char>(c);
+        hold(p);
         osc_command_ = std::min(osc_command_ * 10 + (c - '0'), kSaturate);
         // libvterm's int overflows past nine digits.
-        if (++osc_digits_ > 9 && seq_begin_) detach_sequence();
+        if (++osc_digits_ > 9) detach_sequence(p + 1);
         return;
     }
     if (ignored(c)) return;
     if (c != 0x07 && c < 0x20 && !cancels(c) && c != kEsc) {
         // Executed by the parser without leaving the command number.
-        detach_sequence();
+        detach_sequence(p);
         sink_.pass(one(p));
         return;
     }
-    clipboard_string_ = osc_digits_ > 0 && osc_command_ == 52;
+    control_string_ = false;
+    if (osc_digits_ > 0 && osc_command_ == 52) {
+        take();
+        clipboard_.clear();
+        clipboard_too_large_ = false;
+        seq_begin_ = nullptr;
+        state_ = State::Clipboard;  // the byte itself is handled there
+        return;
+    }
     if (osc_digits_ > 9) {
         take();
         sink_.pass("\x1b]" + std::to_string(std::min(osc_command_, kMaxParamValue)));
@@ -450,14 +513,12 @@ void InputFilter::csi_byte(const char* p) {
     if (cancels(c)) return abandon(p + 1);
     if (ignored(c)) return;
     if (c < 0x20) {
-        detach_sequence();
+        detach_sequence(p);
         sink_.pass(one(p));
         return;
     }
-    if (seq_.size() < kMaxSequence)
-        seq_ += static_cast<char>(c);
-    else
-        seq_overlong_ = true;
+    hold(p);
+    if (seq_begin_ && static_cast<std::size_t>(p + 1 - seq_begin_) > kMaxSequence) seq_overlong_ = true;
 
     if (c >= '0' && c <= ';') {  // digits and the separators ':' ';'
         if (phase_ == CsiPhase::Intermediate) return abandon(p + 1);
@@ -486,10 +547,10 @@ void InputFilter::csi_byte(const char* p) {
     }
     // libvterm writes each parameter as it is read: a sequence that would
     // overrun its array or its integers must not reach it even in part.
-    if (param_count() > kMaxParams || clamp_ || seq_overlong_) detach_sequence();
+    if (param_count() > kMaxParams || clamp_ || seq_overlong_) detach_sequence(p + 1);
 }
 
-std::string InputFilter::rebuilt_csi(int count) const {
+std::string InputFilter::rebuilt_csi(int count, char final) const {
     std::string out = "\x1b[" + leaders_;
     for (int i = 0; i < count; ++i) {
         if (i > 0) out += sub_[static_cast<std::size_t>(i - 1)] ? ':' : ';';
@@ -497,11 +558,16 @@ std::string InputFilter::rebuilt_csi(int count) const {
             out += std::to_string(std::min(values_[static_cast<std::size_t>(i)], kMaxParamValue));
     }
     out += intermediates_;
-    out += seq_.back();
+    out += final;
     return out;
 }
 
-void InputFilter::pass_sequence() { sink_.pass(clamp_ ? rebuilt_csi(param_count()) : seq_); }
+void InputFilter::pass_sequence(const char* next) {
+    if (clamp_)
+        sink_.pass(rebuilt_csi(param_count(), next[-1]));
+    else
+        sink_.pass(sequence(next));
+}
 
 void InputFilter::complete_csi(const char* p) {
     const char* next = p + 1;
@@ -520,12 +586,16 @@ void InputFilter::complete_csi(const char* p) {
             case 'h':
             case 'l':
                 // libvterm applies only the first ANSI mode of the list.
-                if (!param_missing(0)) {
-                    if (param(0) == 4) insert_mode_ = final == 'h';
-                    if (param(0) == 20) modes_.line_feed_new_line = final == 'h';
-                }
+                if (!param_missing(0) && param(0) == 20) modes_.line_feed_new_line = final == 'h';
                 break;
             case 'm': return sgr(next);
+            case 'b':
+                take();
+                if (clamp_)
+                    sink_.repeat(rebuilt_csi(count, 'b'));
+                else
+                    sink_.repeat(sequence(next));
+                return finish_taken(next);
             case 's':  // SCOSC, unless it sets left and right margins
                 if (count == 1 && missing_[0] && !left_right_margins_) {
                     take();
@@ -549,14 +619,12 @@ void InputFilter::complete_csi(const char* p) {
     } else if (leaders_.empty() && intermediates_ == "!" && final == 'p') {  // DECSTR
         take();
         reset_tracking(false);
-        pass_sequence();
+        pass_sequence(next);
         return finish_taken(next);
-    } else if (leaders_.empty() && intermediates_ == "\"" && final == 'q') {  // DECSCA
-        protected_pen_ = param(0) == 1;
     }
     if (clamp_) {
         take();
-        pass_sequence();
+        pass_sequence(next);
         return finish_taken(next);
     }
     keep(next);
@@ -634,7 +702,7 @@ void InputFilter::mode_query(const char* next) {
     if (state < 0) {
         if (clamp_) {
             take();
-            pass_sequence();
+            pass_sequence(next);
             return finish_taken(next);
         }
         return keep(next);
@@ -678,9 +746,9 @@ void InputFilter::sgr(const char* next) {
     if (faint == faint_ && !clamp_ && !colour_without_space) return keep(next);
     take();
     if (!colour_without_space)
-        pass_sequence();
+        pass_sequence(next);
     else if (count > 1)
-        sink_.pass(rebuilt_csi(count - 1));
+        sink_.pass(rebuilt_csi(count - 1, 'm'));
     set_faint(faint);
     finish_taken(next);
 }

@@ -10,7 +10,8 @@
 //    decoder then writes past its buffer), a C1 control encoded as UTF-8
 //    (a glyph of width -1 that moves the cursor to column -1), a flood of
 //    combining marks (it keeps them all, and time and memory grow without
-//    bound);
+//    bound), a repeat (REP) of nothing or of a character without width (it
+//    never returns);
 //  - tracks the modes that libvterm keeps to itself (cursor keys, keypad,
 //    new-line mode, bracketed paste, SGR mouse, alternate scroll), faint
 //    text, and whether a cursor was ever saved: a restore without a save
@@ -33,6 +34,12 @@ class FilterSink {
 public:
     // Bytes for libvterm's parser.
     virtual void pass(std::string_view bytes) = 0;
+    // Printable ASCII met in the ground state: for libvterm's parser too,
+    // unless the sink can draw it more directly.
+    virtual void print(std::string_view text) = 0;
+    // REP (CSI b), which repeats the last character drawn. libvterm loops
+    // forever when there is none yet or it had no width; the sink checks.
+    virtual void repeat(std::string_view sequence) = 0;
     // Faint text on or off from here on.
     virtual void set_faint(bool faint) = 0;
     // An answer of the filter's own to a query.
@@ -41,10 +48,9 @@ public:
     virtual void reset(bool hard) = 0;
     // Synchronized update (mode 2026) begins or ends here.
     virtual void synchronized_update(bool begin) = 0;
-    // A clipboard store (OSC 52) ended properly (BEL or ST). libvterm does
-    // not always say so itself: when the last read of the string holds no
-    // more data, its final fragment is never reported.
-    virtual void clipboard_store_ended() = 0;
+    // A clipboard request (OSC 52) as it came: the selection letters, ";",
+    // then Base64 text or "?".
+    virtual void clipboard_store(std::string_view request) = 0;
 
 protected:
     ~FilterSink() = default;
@@ -57,10 +63,6 @@ public:
     void feed(std::string_view bytes);
 
     bool faint() const { return faint_; }
-    // True while printable ASCII is drawn as itself, one cell a character,
-    // at the cursor: plain US-ASCII in use, no single shift pending, no
-    // insert mode, no protected pen.
-    bool plain_ascii() const { return gl_ == 0 && g_ascii_[0] && !single_shift_ && !insert_mode_ && !protected_pen_; }
 
     // Longest control sequence kept; longer ones are dropped.
     static constexpr std::size_t kMaxSequence = 256;
@@ -70,9 +72,21 @@ public:
     static constexpr std::uint32_t kMaxParamValue = 65535;
     // Combining marks kept in a row; more are dropped.
     static constexpr int kMaxCombining = 8;
+    // A clipboard request longer than this (1 MiB once decoded) is dropped.
+    static constexpr std::size_t kMaxClipboardText = (1 << 20) / 3 * 4 + 16;
 
 private:
-    enum class State : std::uint8_t { Ground, Escape, Csi, OscCommand, DcsCommand, String, StringEscape };
+    enum class State : std::uint8_t {
+        Ground,
+        Escape,
+        Csi,
+        OscCommand,
+        DcsCommand,
+        String,
+        StringEscape,
+        Clipboard,
+        ClipboardEscape,
+    };
     enum class CsiPhase : std::uint8_t { Leader, Params, Intermediate };
 
     const char* ground(const char* p, const char* end);
@@ -81,8 +95,15 @@ private:
     bool keep_code_point(char32_t cp);
 
     void start_sequence(const char* p);
-    // From here on the sequence is held in seq_ rather than left in the input.
-    void detach_sequence();
+    // An ESC ended a string and `p` follows it: a new sequence begins.
+    void escape_after_string(const char* p);
+    // From here on the sequence is held in seq_ rather than left in the
+    // input; `upto` ends what it has so far.
+    void detach_sequence(const char* upto);
+    // Keeps the byte when the sequence is held.
+    void hold(const char* p);
+    // The sequence through `next`, wherever it is.
+    std::string_view sequence(const char* next) const;
     // The sequence ended without effect (cancelled or malformed).
     void abandon(const char* next);
     // The sequence is handed on as it came.
@@ -90,12 +111,12 @@ private:
     // The filter hands on the sequence's effect itself: bytes before it are
     // flushed now, and the run resumes at `next`.
     void take();
-    void finish_taken(const char* next) { run_ = next; }
+    void finish_taken(const char* next);
 
     void escape_byte(const char* p);
     void csi_byte(const char* p);
     void osc_command_byte(const char* p);
-    void string_ended(const char* next);
+    void clipboard_ended(const char* next);
     void complete_escape(const char* p);
     void complete_csi(const char* p);
     void dec_modes(bool set, const char* next);
@@ -107,14 +128,14 @@ private:
     void reset_tracking(bool hard);
     void set_faint(bool faint);
     // This sequence as it came, or rebuilt when a parameter was lowered.
-    void pass_sequence();
+    void pass_sequence(const char* next);
 
     void flush_to(const char* end);
     std::uint32_t param(int i) const { return i < param_count() ? values_[i] : 0; }
     bool param_missing(int i) const { return i >= param_count() || missing_[i]; }
     int param_count() const { return separators_ + 1; }
     // The first `count` parameters, lowered to kMaxParamValue where needed.
-    std::string rebuilt_csi(int count) const;
+    std::string rebuilt_csi(int count, char final) const;
 
     FilterSink& sink_;
     TerminalModes& modes_;
@@ -136,7 +157,9 @@ private:
     bool clamp_ = false;  // a parameter is lowered to kMaxParamValue
     int osc_digits_ = 0;
     std::uint32_t osc_command_ = 0;
-    bool clipboard_string_ = false;  // the string is an OSC 52
+    bool control_string_ = false;  // the string is a DCS
+    std::string clipboard_;        // an OSC 52 request so far
+    bool clipboard_too_large_ = false;
 
     std::string pending_utf8_;  // the start of a UTF-8 sequence cut by the end of a read
     int combining_run_ = 0;
@@ -145,11 +168,6 @@ private:
     bool cursor_saved_ = false;
     bool saved_faint_ = false;
     bool left_right_margins_ = false;
-    bool insert_mode_ = false;
-    bool protected_pen_ = false;
-    bool single_shift_ = false;
-    int gl_ = 0;
-    std::array<bool, 4> g_ascii_{true, true, true, true};
     bool synchronized_ = false;
 };
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/base64.hpp"
 #include "terminal/search.hpp"
 #include "terminal/terminal_impl.hpp"
+#include "terminal/utf8.hpp"
 
 namespace skelvane::terminal {
 
@@ -52,6 +54,19 @@ Terminal::Impl::Impl(int columns_, int rows_, std::size_t scrollback)
 
 void Terminal::Impl::pass(std::string_view bytes) { vterm_input_write(vt.get(), bytes.data(), bytes.size()); }
 
+void Terminal::Impl::print(std::string_view text) {
+    // libvterm's state layer costs a callback a character; runs of plain
+    // text within a line are drawn directly, and libvterm only wraps lines.
+    while (!text.empty()) {
+        bool wrap_next = false;
+        text.remove_prefix(print_directly(text, wrap_next));
+        if (text.empty()) return;
+        const std::size_t through_libvterm = wrap_next ? 1 : text.size();
+        pass(text.substr(0, through_libvterm));
+        text.remove_prefix(through_libvterm);
+    }
+}
+
 void Terminal::Impl::set_faint(bool faint) {
     pen.flags = faint ? (pen.flags | CellFlags::faint) : (pen.flags & ~CellFlags::faint);
 }
@@ -83,7 +98,19 @@ void Terminal::Impl::synchronized_update(bool begin) {
     }
 }
 
-void Terminal::Impl::clipboard_store_ended() { finish_clipboard(); }
+void Terminal::Impl::clipboard_store(std::string_view request) {
+    // "c;SGVsbG8=": the selection (the clipboard, the primary selection and
+    // the rest alike), then the text in Base64. "?" asks for the clipboard's
+    // contents, which are never handed to the server.
+    const auto separator = request.find(';');
+    if (separator == std::string_view::npos) return;
+    std::string data(request.substr(separator + 1));
+    if (data.empty() || data == "?") return;
+    data.append((4 - data.size() % 4) % 4, '=');
+    auto text = base64_decode(data);
+    if (!text || text->empty()) return;
+    events.send_event(term_action::Clipboard{clean_utf8(*text, false)});
+}
 
 void Terminal::Impl::hold_frame() {
     held_lines.resize(static_cast<std::size_t>(rows));

@@ -22,6 +22,11 @@ namespace skelvane::terminal {
 struct VTermFree {
     void operator()(VTerm* vt) const { vterm_free(vt); }
 };
+// The cursor position libvterm saved (DECSC, entering the alternate screen).
+VTermPos& saved_cursor(VTermState* state);
+// Keeps the scroll region and margins inside the screen after a resize.
+void repair_margins(VTermState* state);
+
 // A libvterm instance on our allocator, so that we can replace its per-row
 // records when the size changes.
 VTerm* new_vterm(int rows, int columns);
@@ -53,7 +58,6 @@ private:
 // Limits on what the server can make us keep.
 inline constexpr std::size_t kMaxTitleBytes = 4096;
 inline constexpr std::size_t kTitleStackDepth = 10;
-inline constexpr std::size_t kMaxClipboardBytes = 1 << 20;
 inline constexpr std::size_t kMaxColorCommandBytes = 4096;
 inline constexpr std::size_t kMaxMarksPerCell = 8;
 
@@ -65,22 +69,27 @@ struct Terminal::Impl final : FilterSink {
 
     // ---- FilterSink ----
     void pass(std::string_view bytes) override;
+    void print(std::string_view text) override;
+    void repeat(std::string_view sequence) override;
     void set_faint(bool faint) override;
     void reply(std::string_view bytes) override;
     void reset(bool hard) override;
     void synchronized_update(bool begin) override;
-    void clipboard_store_ended() override;
+    void clipboard_store(std::string_view request) override;
 
     // ---- drawing, called by libvterm (vterm_callbacks.cpp) ----
     void put_glyph(const VTermGlyphInfo& info, VTermPos pos);
+    // Draws printable ASCII as libvterm's state layer would, straight into
+    // the grid, as far as that is the same (vterm_internals.cpp). Returns
+    // the bytes drawn; `wrap_next` tells that the next one wraps the line,
+    // which is left to libvterm.
+    std::size_t print_directly(std::string_view text, bool& wrap_next);
     void erase(VTermRect rect, bool selective);
     void scroll(VTermRect rect, int downward, int rightward);
     void set_pen(VTermAttr attr, const VTermValue& value);
     void set_property(VTermProp prop, const VTermValue& value);
     void resized(int rows, int columns, VTermStateFields& fields);
     void title_fragment(const VTermStringFragment& fragment);
-    void clipboard_fragment(const VTermStringFragment& fragment);
-    void finish_clipboard();
     bool color_command(int command, const VTermStringFragment& fragment);
     bool window_operation(const long args[], int count);
     void install_callbacks();
@@ -114,9 +123,6 @@ struct Terminal::Impl final : FilterSink {
     std::optional<std::string> app_title;  // as the application last set it
     std::deque<std::optional<std::string>> title_stack;
     std::string title_buffer;
-    std::string clipboard_buffer;
-    bool clipboard_too_large = false;
-    bool clipboard_open = false;  // fragments came, the last one not yet
     int color_command_number = -1;
     std::string color_command_text;
 

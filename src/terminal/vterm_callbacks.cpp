@@ -104,14 +104,6 @@ const VTermStateFallbacks kFallbacks{
     .sos = nullptr,
 };
 
-int on_selection_set(VTermSelectionMask, VTermStringFragment fragment, void* user) {
-    self(user).clipboard_fragment(fragment);
-    return 1;
-}
-// Reading the clipboard is never answered.
-int on_selection_query(VTermSelectionMask, void*) { return 1; }
-const VTermSelectionCallbacks kSelectionCallbacks{.set = &on_selection_set, .query = &on_selection_query};
-
 void on_output(const char* bytes, std::size_t length, void* user) { self(user).events.send_reply({bytes, length}); }
 
 }  // namespace
@@ -130,7 +122,6 @@ void Terminal::Impl::install_callbacks() {
     state = vterm_obtain_state(vt.get());
     vterm_state_set_callbacks(state, &kStateCallbacks, this);
     vterm_state_set_unrecognised_fallbacks(state, &kFallbacks, this);
-    vterm_state_set_selection_callbacks(state, &kSelectionCallbacks, this, nullptr, 4096);
     vterm_state_reset(state, 1);
 }
 
@@ -140,31 +131,33 @@ void Terminal::Impl::put_glyph(const VTermGlyphInfo& info, VTermPos pos) {
     if (pos.row < 0 || pos.row >= rows || pos.col < 0 || pos.col >= columns) return;
     Line& line = grid->screen_line(pos.row);
     const auto column = static_cast<std::size_t>(pos.col);
-    int width = info.width == 2 && pos.col + 1 < columns ? 2 : 1;
+    const std::size_t width = info.width == 2 && pos.col + 1 < columns ? 2 : 1;
+    std::uint16_t overwritten = 0;
+    for (std::size_t i = 0; i < width; ++i) {
+        Cell& c = line.cells[column + i];
+        overwritten |= c.flags;
+        c = pen;
+    }
     Cell& cell = line.cells[column];
-    const bool had_marks = cell.has(CellFlags::combining);
-    cell = pen;
     cell.ch = valid_char(info.chars[0]);
     if (info.protected_cell) cell.flags |= CellFlags::protected_cell;
     if (width == 2) {
         cell.flags |= CellFlags::wide;
-        Cell& spacer = line.cells[column + 1];
-        const bool spacer_marks = spacer.has(CellFlags::combining);
-        spacer = pen;
-        spacer.flags |= CellFlags::wide_spacer;
-        if (spacer_marks) line.set_marks(column + 1, {});
+        line.cells[column + 1].flags |= CellFlags::wide_spacer | (cell.flags & CellFlags::protected_cell);
     }
+    if (overwritten & CellFlags::combining) line.clear_marks(column, column + width);
     if (info.chars[0] && info.chars[1]) {
-        std::u32string marks;
         // Zero-terminated, and longer than one cell's worth when marks came
         // in a later read than their character.
+        std::u32string marks;
         for (int i = 1; info.chars[i] && marks.size() < kMaxMarksPerCell; ++i) marks += valid_char(info.chars[i]);
         line.set_marks(column, marks);
-    } else if (had_marks) {
-        line.set_marks(column, {});
     }
-    repair_wide_pair(line, column);
-    repair_wide_pair(line, column + static_cast<std::size_t>(width));
+    // Half of a wide character that was overwritten takes its other half along.
+    if (overwritten & (CellFlags::wide | CellFlags::wide_spacer)) repair_wide_pair(line, column);
+    if (overwritten & CellFlags::wide ||
+        (column + width < line.cells.size() && line.cells[column + width].has(CellFlags::wide_spacer)))
+        repair_wide_pair(line, column + width);
     // libvterm marks a row that text wrapped into just before its first glyph.
     if (pos.col == 0) line.continuation = vterm_state_get_lineinfo(state, pos.row)->continuation;
 }
@@ -259,12 +252,19 @@ void Terminal::Impl::set_property(VTermProp prop, const VTermValue& value) {
 void Terminal::Impl::resized(int new_rows, int new_columns, VTermStateFields& fields) {
     const bool alt = grid == &alternate;
     const CursorPos cursor{fields.pos.row, fields.pos.col};
-    const CursorPos on_primary = primary.resize(new_columns, new_rows, cursor, true, !alt);
+    // Behind the alternate screen, the shell's cursor is the one saved on
+    // entering it (libvterm's record, not reported): it follows the shell's
+    // text so that the prompt is where it was on leaving.
+    VTermPos& saved = saved_cursor(state);
+    const CursorPos primary_cursor = alt ? CursorPos{saved.row, saved.col} : cursor;
+    const CursorPos on_primary = primary.resize(new_columns, new_rows, primary_cursor, true, true);
     const CursorPos on_alternate = alternate.resize(new_columns, new_rows, cursor, false, alt);
+    if (alt) saved = VTermPos{on_primary.row, on_primary.column};
     const CursorPos moved = alt ? on_alternate : on_primary;
     fields.pos = VTermPos{moved.row, moved.column};
     columns = new_columns;
     rows = new_rows;
+    repair_margins(state);
 
     // libvterm's per-row records, with the wrap marks of our lines. They
     // never shrink: a cursor restored from a larger size may point past
@@ -299,32 +299,6 @@ void Terminal::Impl::set_title(std::optional<std::string> text) {
         events.send_event(event::TitleSet{std::move(*text)});
     else
         events.send_event(event::TitleReset{});
-}
-
-void Terminal::Impl::clipboard_fragment(const VTermStringFragment& fragment) {
-    if (fragment.initial) {
-        clipboard_buffer.clear();
-        clipboard_too_large = false;
-    }
-    clipboard_open = true;
-    if (fragment.str && !clipboard_too_large) {
-        if (clipboard_buffer.size() + fragment.len > kMaxClipboardBytes) {
-            // Too large to keep: the store is dropped rather than cut.
-            clipboard_too_large = true;
-            clipboard_buffer.clear();
-            clipboard_buffer.shrink_to_fit();
-        } else {
-            clipboard_buffer.append(fragment.str, fragment.len);
-        }
-    }
-    if (fragment.final) finish_clipboard();
-}
-
-void Terminal::Impl::finish_clipboard() {
-    if (clipboard_open && !clipboard_too_large && !clipboard_buffer.empty())
-        events.send_event(term_action::Clipboard{clean_utf8(clipboard_buffer, false)});
-    clipboard_buffer.clear();
-    clipboard_open = false;
 }
 
 bool Terminal::Impl::color_command(int command, const VTermStringFragment& fragment) {

@@ -4,6 +4,7 @@
 // input here crashed or corrupted memory when fed to libvterm unfiltered.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,16 @@ TEST(InputFilter, KeepsOnlyAFewCombiningMarksOnOneCharacter) {
     feed_terminal(t, "b");
     EXPECT_EQ(t.line(0).marks_at(0).size(), 8u);
     EXPECT_EQ(cell(t, 0, 1).ch, U'b');
+}
+
+TEST(InputFilter, RepeatsOnlyACharacterWithWidth) {
+    // libvterm never returned from these: nothing drawn yet, and a lone
+    // combining mark (no width) as the last glyph.
+    Terminal t(20, 3, 10);
+    feed_terminal(t, "\x1b[5b");
+    feed_terminal(t, "x\xcc\x81\r\xcc\x81\x1b[3b");
+    feed_terminal(t, "\r\nab\x1b[3bc\x1b[99999999b");
+    EXPECT_EQ(row_text(t, 1), "abbbb" + std::string(15, 'c'));
 }
 
 TEST(InputFilter, RestoresXtermsDefaultsWhenNoCursorWasSaved) {
@@ -265,6 +276,108 @@ TEST(InputFilter, GivesTheSameResultWhereverTheReadsAreCut) {
         Terminal pieces(30, 8, 20);
         for (std::size_t i = 0; i < corpus.size(); i += cut) feed_terminal(pieces, corpus.substr(i, cut));
         EXPECT_TRUE(snapshot(pieces) == expected);
+    }
+}
+
+}  // namespace
+}  // namespace skelvane::terminal
+
+namespace skelvane::terminal {
+namespace {
+
+// Bytes weighted towards what starts and continues sequences, in reads of
+// random length, with resizes, scrolling, selections and searches between.
+TEST(InputFilter, SurvivesArbitraryServerOutput) {
+    std::mt19937 rng(20261218);
+    static constexpr std::string_view pieces[] = {"\x1b",
+                                                  "[",
+                                                  "]",
+                                                  "P",
+                                                  "?",
+                                                  ";",
+                                                  ":",
+                                                  "1",
+                                                  "0",
+                                                  "9",
+                                                  "m",
+                                                  "h",
+                                                  "l",
+                                                  "H",
+                                                  "J",
+                                                  "K",
+                                                  "r",
+                                                  "t",
+                                                  "c",
+                                                  "\x07",
+                                                  "\x1b\\",
+                                                  "\x18",
+                                                  "\r\n",
+                                                  "\xC3",
+                                                  "\xA9",
+                                                  "\xE4\xB8\xAD",
+                                                  "\xCC\x81",
+                                                  "\xC2\x9B",
+                                                  "\xF0\x9F",
+                                                  "\x00",
+                                                  "\x7F",
+                                                  "2026",
+                                                  "1049",
+                                                  "52;c;",
+                                                  "4;1;rgb:1/2/3",
+                                                  "\x1b"
+                                                  "7",
+                                                  "\x1b"
+                                                  "8",
+                                                  "\x1b[?1049l",
+                                                  "\x1b[22t",
+                                                  "\x1b[23t",
+                                                  "\x1b[14t",
+                                                  "\x1b[6n",
+                                                  "\x1b[2;3r",
+                                                  "\x1b[?69h",
+                                                  "\x1b[3;5s",
+                                                  "\x1b[4h",
+                                                  "\x1b(0",
+                                                  "\x1b#8",
+                                                  "\x1b[5b",
+                                                  "text",
+                                                  "\t",
+                                                  "\b",
+                                                  "\x1b[1;1H",
+                                                  "\x1b[S",
+                                                  "\x1b[T",
+                                                  "\x1b[2@",
+                                                  "\x1b[3P",
+                                                  "\x1b[L",
+                                                  "\x1b[M",
+                                                  "\x1bM"};
+    Terminal t(40, 12, 50);
+    std::string chunk;
+    for (int step = 0; step < 4000; ++step) {
+        chunk.clear();
+        const int n = 1 + static_cast<int>(rng() % 40);
+        for (int i = 0; i < n; ++i) {
+            if (rng() % 4 == 0)
+                chunk += static_cast<char>(rng() % 256);
+            else
+                chunk += pieces[rng() % std::size(pieces)];
+        }
+        feed_terminal(t, chunk);
+        switch (rng() % 50) {
+            case 0: resize_terminal(t, 2 + rng() % 60, 1 + rng() % 20); break;
+            case 1: t.scroll_display(static_cast<int>(rng() % 20) - 10); break;
+            case 2:
+                t.start_selection(static_cast<SelectionType>(rng() % 3), {-static_cast<int>(rng() % 5), 0}, Side::Left);
+                t.update_selection({static_cast<int>(t.rows()) - 1, static_cast<int>(t.columns()) - 1}, Side::Right);
+                (void)t.selection_text();
+                break;
+            case 3: (void)search_terminal(t, "t", rng() % 2 == 0); break;
+            case 4: (void)drain_terminal_events(t); break;
+            default: break;
+        }
+        const auto cursor = t.cursor().position;
+        ASSERT_TRUE(cursor.line >= 0 && cursor.line < static_cast<int>(t.rows()));
+        ASSERT_TRUE(cursor.column >= 0 && cursor.column < static_cast<int>(t.columns()));
     }
 }
 
