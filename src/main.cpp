@@ -2,6 +2,7 @@
 
 #include "core/log.hpp"
 #include "i18n/language_choice.hpp"
+#include "platform/locale.hpp"
 #include "ui/fonts/font_library.hpp"
 #include "ui/images/app_icon.hpp"
 #include "ui/platform/event_loop.hpp"
@@ -34,7 +35,7 @@ int main() {
     using namespace skelvane;
     log::init_from_environment();
 
-    const i18n::Language language = i18n::language_from_locale(i18n::system_locale());
+    const i18n::Language language = i18n::language_from_locale(platform::system_locale());
     i18n::set_current_language(language);
     ui::FontLibrary fonts;
     if (auto ok = ui::setup_fonts(fonts, language); !ok) {

@@ -4,8 +4,8 @@
 
 #include <imgui.h>
 
+#include "ui/testing/gallery.hpp"
 #include "ui/testing/headless_ui.hpp"
-#include "ui/widgets/gallery.hpp"
 
 namespace {
 

@@ -57,7 +57,7 @@ void sync_folder(const fs::path& folder) {
 Status write_atomic(const fs::path& path, std::string_view bytes) {
     // A bare root ("/") or an empty path has no parent; a plain file name has
     // the current directory as its parent.
-    if (!path.has_relative_path()) return fail(translated("у пути нет родительского каталога"));
+    if (!path.has_relative_path()) return fail(i18n::tr("у пути нет родительского каталога"));
     fs::path folder = path.parent_path();
 
     if (!folder.empty()) {
@@ -65,18 +65,18 @@ Status write_atomic(const fs::path& path, std::string_view bytes) {
         fs::create_directories(folder, ec);
         if (ec) {
             return std::unexpected(
-                Error(ec.message()).context(translated("не удалось создать {path}", "path", folder.string())));
+                Error(ec.message()).context(i18n::tr("не удалось создать {path}", {{"path", folder.string()}})));
         }
     }
 
     fs::path name = path.filename();
-    if (name.empty() || name == "." || name == "..") return fail(translated("пустое имя файла"));
+    if (name.empty() || name == "." || name == "..") return fail(i18n::tr("пустое имя файла"));
 
     fs::path temporary = folder / ("." + name.string() + "." + Uuid::random().to_hex() + ".tmp");
     FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (file.get() < 0) {
         return std::unexpected(
-            system_error(errno).context(translated("не удалось создать {path}", "path", temporary.string())));
+            system_error(errno).context(i18n::tr("не удалось создать {path}", {{"path", temporary.string()}})));
     }
     if (auto written = write_all(file.get(), bytes); !written) return written;
     if (::fsync(file.get()) != 0) return std::unexpected(system_error(errno));
@@ -86,8 +86,8 @@ Status write_atomic(const fs::path& path, std::string_view bytes) {
         int code = errno;
         std::error_code ignored;
         fs::remove(temporary, ignored);
-        return fail(i18n::tr_args(i18n::tr_current("не удалось записать {path}: {e}"),
-                                  {{"path", path.string()}, {"e", std::system_category().message(code)}}));
+        return fail(i18n::tr("не удалось записать {path}: {e}",
+                             {{"path", path.string()}, {"e", std::system_category().message(code)}}));
     }
     sync_folder(folder);
     return {};

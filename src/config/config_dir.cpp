@@ -9,7 +9,7 @@ namespace skelvane::config {
 
 Result<std::filesystem::path> config_dir() {
     auto base = platform::config_home();
-    if (!base) return fail(translated("не удалось определить каталог конфигурации"));
+    if (!base) return fail(i18n::tr("не удалось определить каталог конфигурации"));
     return *base / "Skelvane";
 }
 
@@ -18,8 +18,7 @@ ConfigFolder choose_config_folder() {
     auto folder = config_dir();
     if (folder) return {*folder, std::nullopt};
     return {std::filesystem::path("Skelvane-config"),
-            i18n::tr_args(i18n::tr_current("{e}; настройки будут храниться в текущем каталоге"),
-                          {{"e", folder.error().render()}})};
+            i18n::tr("{e}; настройки будут храниться в текущем каталоге", {{"e", folder.error().render()}})};
 }
 
 }  // namespace skelvane::config

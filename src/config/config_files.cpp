@@ -51,8 +51,8 @@ std::string back_up(const fs::path& path) {
     backup += ".broken";
     std::error_code ec;
     fs::copy_file(path, backup, fs::copy_options::overwrite_existing, ec);
-    if (ec) return i18n::tr_args(i18n::tr_current("не удалось сохранить копию: {err}"), {{"err", ec.message()}});
-    return i18n::tr_args(i18n::tr_current("копия сохранена в {path}"), {{"path", backup.string()}});
+    if (ec) return i18n::tr("не удалось сохранить копию: {err}", {{"err", ec.message()}});
+    return i18n::tr("копия сохранена в {path}", {{"path", backup.string()}});
 }
 
 // The record of one file: none when the file is missing, unreadable or
@@ -62,19 +62,18 @@ Loaded<std::optional<Record>> load_record(const fs::path& path, Result<Record> (
     auto text = read_text(path);
     if (!text) {
         if (text.error().missing) return {std::nullopt, std::nullopt};
-        return {std::nullopt, i18n::tr_args(i18n::tr_current("Не удалось прочитать {path}: {e}"),
-                                            {{"path", path.string()}, {"e", text.error().description}})};
+        return {std::nullopt, i18n::tr("Не удалось прочитать {path}: {e}",
+                                       {{"path", path.string()}, {"e", text.error().description}})};
     }
     auto record = parse(*text);
     if (record) return {std::move(*record), std::nullopt};
     std::string note = back_up(path);
-    return {std::nullopt,
-            i18n::tr_args(i18n::tr_current("Файл {path} повреждён ({e}); {backup_note}"),
-                          {{"path", path.string()}, {"e", record.error().render()}, {"backup_note", note}})};
+    return {std::nullopt, i18n::tr("Файл {path} повреждён ({e}); {backup_note}",
+                                   {{"path", path.string()}, {"e", record.error().render()}, {"backup_note", note}})};
 }
 
 Status save_text(const fs::path& path, Result<std::string> text) {
-    if (!text) return std::unexpected(std::move(text.error()).context(translated("ошибка сериализации")));
+    if (!text) return std::unexpected(std::move(text.error()).context(i18n::tr("ошибка сериализации")));
     return write_atomic(path, *text);
 }
 

@@ -29,18 +29,18 @@ std::string host_label(const HostProfile& host) {
 
 std::string auth_method_label(AuthMethod method) {
     switch (method) {
-        case AuthMethod::Password: return i18n::tr_current("Пароль");
-        case AuthMethod::PublicKey: return i18n::tr_current("Приватный ключ");
-        case AuthMethod::Agent: return i18n::tr_current("SSH-агент");
+        case AuthMethod::Password: return i18n::tr("Пароль");
+        case AuthMethod::PublicKey: return i18n::tr("Приватный ключ");
+        case AuthMethod::Agent: return i18n::tr("SSH-агент");
     }
     return {};
 }
 
 std::string forward_kind_label(ForwardKind kind) {
     switch (kind) {
-        case ForwardKind::Local: return i18n::tr_current("Локальный (-L)");
-        case ForwardKind::Remote: return i18n::tr_current("Удалённый (-R)");
-        case ForwardKind::Dynamic: return i18n::tr_current("SOCKS5 (-D)");
+        case ForwardKind::Local: return i18n::tr("Локальный (-L)");
+        case ForwardKind::Remote: return i18n::tr("Удалённый (-R)");
+        case ForwardKind::Dynamic: return i18n::tr("SOCKS5 (-D)");
     }
     return {};
 }
@@ -50,19 +50,18 @@ std::string describe_forward(const PortForward& forward) {
     std::string dest = endpoint(forward.dest_host, forward.dest_port);
     switch (forward.kind) {
         case ForwardKind::Local: return "L " + bind + " \u2192 " + dest;
-        case ForwardKind::Remote:
-            return i18n::tr_args(i18n::tr_current("R сервер {bind} → {dest}"), {{"bind", bind}, {"dest", dest}});
+        case ForwardKind::Remote: return i18n::tr("R сервер {bind} → {dest}", {{"bind", bind}, {"dest", dest}});
         case ForwardKind::Dynamic: return "D SOCKS5 " + bind;
     }
     return {};
 }
 
 std::optional<std::string> validate_forward(const PortForward& forward) {
-    if (is_blank(forward.bind_host)) return i18n::tr_current("Не указан адрес прослушивания");
-    if (forward.bind_port == 0) return i18n::tr_current("Не указан порт прослушивания");
+    if (is_blank(forward.bind_host)) return i18n::tr("Не указан адрес прослушивания");
+    if (forward.bind_port == 0) return i18n::tr("Не указан порт прослушивания");
     if (forward.kind == ForwardKind::Dynamic) return std::nullopt;
-    if (is_blank(forward.dest_host)) return i18n::tr_current("Не указан адрес назначения");
-    if (forward.dest_port == 0) return i18n::tr_current("Не указан порт назначения");
+    if (is_blank(forward.dest_host)) return i18n::tr("Не указан адрес назначения");
+    if (forward.dest_port == 0) return i18n::tr("Не указан порт назначения");
     return std::nullopt;
 }
 
@@ -70,19 +69,18 @@ std::vector<std::string> validate_host(const HostProfile& host) {
     std::vector<std::string> problems;
     std::string_view address = trim_white_space(host.host);
     if (address.empty()) {
-        problems.push_back(i18n::tr_current("Не указан адрес сервера"));
+        problems.push_back(i18n::tr("Не указан адрес сервера"));
     } else if (contains_white_space(address)) {
-        problems.push_back(i18n::tr_current("Адрес сервера не должен содержать пробелов"));
+        problems.push_back(i18n::tr("Адрес сервера не должен содержать пробелов"));
     }
-    if (host.port == 0) problems.push_back(i18n::tr_current("Порт должен быть от 1 до 65535"));
-    if (is_blank(host.username)) problems.push_back(i18n::tr_current("Не указано имя пользователя"));
+    if (host.port == 0) problems.push_back(i18n::tr("Порт должен быть от 1 до 65535"));
+    if (is_blank(host.username)) problems.push_back(i18n::tr("Не указано имя пользователя"));
     if (host.auth == AuthMethod::PublicKey && is_blank(host.key_path)) {
-        problems.push_back(i18n::tr_current("Не выбран файл приватного ключа"));
+        problems.push_back(i18n::tr("Не выбран файл приватного ключа"));
     }
     for (std::size_t i = 0; i < host.forwards.size(); ++i) {
         if (auto problem = validate_forward(host.forwards[i])) {
-            problems.push_back(
-                i18n::tr_args(i18n::tr_current("Проброс №{n}: {e}"), {{"n", std::to_string(i + 1)}, {"e", *problem}}));
+            problems.push_back(i18n::tr("Проброс №{n}: {e}", {{"n", std::to_string(i + 1)}, {"e", *problem}}));
         }
     }
     return problems;

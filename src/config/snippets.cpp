@@ -37,7 +37,7 @@ std::vector<Snippet> default_snippets() {
     std::vector<Snippet> snippets;
     for (const BuiltIn& b : built_in) {
         Snippet snippet;
-        snippet.name = i18n::tr_current(b.name);
+        snippet.name = i18n::tr(b.name);
         snippet.command = b.command;
         snippets.push_back(std::move(snippet));
     }

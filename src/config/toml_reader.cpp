@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "config/toml_writer.hpp"
-#include "core/toml_read.hpp"
+#include "core/toml_document.hpp"
 
 namespace skelvane::config {
 namespace {

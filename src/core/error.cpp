@@ -1,7 +1,5 @@
 #include "core/error.hpp"
 
-#include "i18n/i18n.hpp"
-
 namespace skelvane {
 
 Error::Error(std::string message) { chain_.push_back(std::move(message)); }
@@ -23,12 +21,6 @@ std::string Error::render() const {
         text += chain_[i];
     }
     return text;
-}
-
-std::string translated(std::string_view russian) { return i18n::tr_current(russian); }
-
-std::string translated(std::string_view russian, std::string_view name, std::string_view value) {
-    return i18n::tr_args(i18n::tr_current(russian), {{std::string(name), std::string(value)}});
 }
 
 }  // namespace skelvane

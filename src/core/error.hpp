@@ -3,7 +3,7 @@
 //
 // An Error holds its messages outermost first: the last context attached on
 // the way out, then each earlier one, down to the root cause. Contexts are
-// produced only when an operation failed, so success costs no translation.
+// produced only when an operation failed, so success costs no formatting.
 #include <concepts>
 #include <expected>
 #include <string>
@@ -43,23 +43,13 @@ using Status = std::expected<void, Error>;
 
 inline std::unexpected<Error> fail(std::string message) { return std::unexpected(Error(std::move(message))); }
 
-// Context in the current interface language: "запуск shell" and friends.
-std::string translated(std::string_view russian);
-// Same, with one named placeholder filled: ("чтение {dir}", "dir", path).
-std::string translated(std::string_view russian, std::string_view name, std::string_view value);
-
 // Attach-on-failure: returns the result unchanged when it succeeded, else
 // wraps the error with the message that make_message() produces then.
+// (i18n::with_context does the same for a Russian text, translated then.)
 template <class T, std::invocable F>
 std::expected<T, Error> with_context(std::expected<T, Error> result, F&& make_message) {
     if (result) return result;
     return std::unexpected(std::move(result.error()).context(std::forward<F>(make_message)()));
-}
-
-// Attach-on-failure for a fixed Russian context text.
-template <class T>
-std::expected<T, Error> with_context(std::expected<T, Error> result, std::string_view russian) {
-    return with_context(std::move(result), [russian] { return translated(russian); });
 }
 
 }  // namespace skelvane

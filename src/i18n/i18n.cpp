@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "core/log.hpp"
-#include "core/toml_read.hpp"
+#include "core/toml_document.hpp"
 #include "embedded/catalogues.hpp"
 
 namespace skelvane::i18n {
@@ -108,7 +108,9 @@ std::string tr(Language language, std::string_view text) {
     return std::get<PluralText>(*entry).other;
 }
 
-std::string tr_current(std::string_view text) { return tr(current_language(), text); }
+std::string tr(std::string_view text) { return tr(current_language(), text); }
+
+std::string tr(std::string_view text, std::initializer_list<TrArg> args) { return tr_args(tr(text), args); }
 
 std::string tr_args(std::string text, std::span<const TrArg> args) {
     std::string out;
@@ -197,6 +199,6 @@ std::string tr_plural(Language language, std::string_view key, std::uint64_t n) 
     return chosen;
 }
 
-std::string tr_plural_current(std::string_view key, std::uint64_t n) { return tr_plural(current_language(), key, n); }
+std::string tr_plural(std::string_view key, std::uint64_t n) { return tr_plural(current_language(), key, n); }
 
 }  // namespace skelvane::i18n

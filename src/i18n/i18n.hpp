@@ -63,15 +63,21 @@ struct TrArg {
     std::string value;
 };
 
+// Translating now: `tr` gives `text` in the current interface language,
+// filled with `args` when they are given; with a language first, in that
+// language. A text without a catalogue entry stays Russian.
+std::string tr(std::string_view text);
+std::string tr(std::string_view text, std::initializer_list<TrArg> args);
 std::string tr(Language language, std::string_view text);
-std::string tr_current(std::string_view text);
 // Fills named placeholders of an already translated text, left to right;
 // names without an argument stay as written, inserted values are not
 // scanned again.
 std::string tr_args(std::string text, std::span<const TrArg> args);
 std::string tr_args(std::string text, std::initializer_list<TrArg> args);
+// The form of a plural key for `n`, with "{n}" filled; in the current
+// language, or in the one given.
+std::string tr_plural(std::string_view key, std::uint64_t n);
 std::string tr_plural(Language language, std::string_view key, std::uint64_t n);
-std::string tr_plural_current(std::string_view key, std::uint64_t n);
 PluralCategory plural_category(Language language, std::uint64_t n);
 
 Language current_language();

@@ -3,8 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "platform/locale.hpp"
-
 namespace skelvane::i18n {
 namespace {
 
@@ -54,8 +52,6 @@ Language language_from_str(std::string_view text) {
     if (auto code = parse_language_code(text)) return *code;
     return language_from_locale(text);
 }
-
-std::string system_locale() { return platform::preferred_ui_language(); }
 
 Language effective_language(std::string_view setting, std::string_view system_locale) {
     if (auto code = parse_language_code(setting)) return *code;

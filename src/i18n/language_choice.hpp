@@ -16,9 +16,8 @@ std::optional<Language> parse_language_code(std::string_view text);
 Language language_from_locale(std::string_view locale);
 // A code, else a locale text.
 Language language_from_str(std::string_view text);
-// The system's first preferred interface language, empty when none.
-std::string system_locale();
-// The language a `language` setting stands for on a system with this locale.
+// The language a `language` setting stands for on a system with this locale
+// (platform::system_locale, read once at start-up).
 Language effective_language(std::string_view setting, std::string_view system_locale);
 // The language's own name for itself, as the language picker shows it.
 std::string_view native_name(Language language);

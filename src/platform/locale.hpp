@@ -6,6 +6,6 @@ namespace skelvane::platform {
 
 // The first preferred language as a tag such as "ru-RU" or "pt_BR.UTF-8";
 // empty when the system names none.
-std::string preferred_ui_language();
+std::string system_locale();
 
 }  // namespace skelvane::platform

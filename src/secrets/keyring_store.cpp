@@ -10,7 +10,7 @@ platform::CredentialEntry entry(std::string_view key) { return {KEYRING_SERVICE,
 
 // The store's own description inside our one translated message.
 std::unexpected<Error> keyring_error(std::string description) {
-    return fail(i18n::tr_args(i18n::tr_current("связка ключей: {e}"), {{"e", std::move(description)}}));
+    return fail(i18n::tr("связка ключей: {e}", {{"e", std::move(description)}}));
 }
 
 }  // namespace

@@ -10,9 +10,9 @@ namespace skelvane::secrets {
 ChosenStore choose_secret_store(std::chrono::milliseconds deadline) {
     auto opened = platform::open_credential_store({KEYRING_SERVICE, "probe"}, deadline);
     if (opened) return {std::make_shared<KeyringStore>(), std::nullopt};
-    std::string notice = i18n::tr_args(
-        i18n::tr_current("Системная связка ключей недоступна ({e}). Пароли не будут сохраняться между запусками."),
-        {{"e", std::move(opened.error())}});
+    std::string notice =
+        i18n::tr("Системная связка ключей недоступна ({e}). Пароли не будут сохраняться между запусками.",
+                 {{"e", std::move(opened.error())}});
     return {std::make_shared<MemoryStore>(), std::move(notice)};
 }
 

@@ -15,9 +15,10 @@
 
 namespace skelvane::session {
 
-// Identifies a native window; the root window is 0.
-using WindowId = std::uint64_t;
-inline constexpr WindowId kRootWindow = 0;
+// The application's number of one of its windows; the root window is 0.
+// (Not the GUI toolkit's own window id: the application maps one to the other.)
+enum class WindowId : std::uint64_t {};
+inline constexpr WindowId kRootWindow{0};
 
 struct AppMessage {
     SessionEvent event;

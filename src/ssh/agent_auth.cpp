@@ -13,10 +13,10 @@ asio::awaitable<Result<AuthReply>> agent_authenticate(Connection& connection, co
     auto client = AgentClient::connect_user_agent();
     auto identities = client ? client->request_identities() : std::unexpected(client.error());
     if (!identities)
-        co_return std::unexpected(std::move(identities.error()).context(translated("SSH-агент: список ключей")));
-    if (identities->empty()) co_return fail(translated("В SSH-агенте нет ключей (добавьте через ssh-add)"));
+        co_return std::unexpected(std::move(identities.error()).context(i18n::tr("SSH-агент: список ключей")));
+    if (identities->empty()) co_return fail(i18n::tr("В SSH-агенте нет ключей (добавьте через ssh-add)"));
 
-    auto agent_error = [](const Error& e) { return fail(translated("SSH-агент: {e}", "e", e.render())); };
+    auto agent_error = [](const Error& e) { return fail(i18n::tr("SSH-агент: {e}", {{"e", e.render()}})); };
     // libssh offers every key its agent lists in one go; the proxy lists one
     // key at a time, so each refusal is seen and the next key can be tried.
     auto proxy = AgentProxy::start(std::move(*client));

@@ -16,10 +16,6 @@ namespace {
 constexpr int kAttempts = 3;
 constexpr int kPasswordLike = SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE;
 
-std::string filled(std::string_view russian, std::initializer_list<i18n::TrArg> args) {
-    return i18n::tr_args(i18n::tr_current(russian), args);
-}
-
 // The secret one attempt tries.
 struct Candidate {
     std::string secret;
@@ -46,7 +42,7 @@ void store_secret(Context& ctx, const std::string& key, const Candidate& candida
 asio::awaitable<Result<Candidate>> ask_secret(Context& ctx, std::string_view title, std::string message) {
     auto answer = co_await prompt_secret(ctx.prompts, title, std::move(message));
     if (!answer) co_return std::unexpected(answer.error());
-    if (!*answer) co_return fail(translated("Аутентификация отменена"));
+    if (!*answer) co_return fail(i18n::tr("Аутентификация отменена"));
     co_return Candidate{std::move((*answer)->secret), false, (*answer)->remember};
 }
 
@@ -60,18 +56,18 @@ asio::awaitable<Status> password_stage(Context& ctx);
 asio::awaitable<Status> continue_after_partial(Context& ctx, int methods) {
     if (methods & SSH_AUTH_METHOD_PASSWORD) co_return co_await password_stage(ctx);
     if (!(methods & SSH_AUTH_METHOD_INTERACTIVE))
-        co_return fail(
-            filled("Сервер не принимает пароль (доступно: {methods})", {{"methods", describe_auth_methods(methods)}}));
+        co_return fail(i18n::tr("Сервер не принимает пароль (доступно: {methods})",
+                                {{"methods", describe_auth_methods(methods)}}));
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         auto reply = co_await keyboard_interactive_exchange(ctx.connection, ctx.login, std::nullopt, ctx.prompts);
         if (!reply) co_return std::unexpected(reply.error());
         if (reply->outcome == AuthOutcome::Accepted) co_return Status{};
         if (reply->outcome == AuthOutcome::Partial) co_return co_await continue_after_partial(ctx, reply->methods);
         if (!(reply->methods & SSH_AUTH_METHOD_INTERACTIVE))
-            co_return fail(filled("Сервер не принимает пароль (доступно: {methods})",
-                                  {{"methods", describe_auth_methods(reply->methods)}}));
+            co_return fail(i18n::tr("Сервер не принимает пароль (доступно: {methods})",
+                                    {{"methods", describe_auth_methods(reply->methods)}}));
     }
-    co_return fail(filled("Аутентификация не удалась: {last_error}", {{"last_error", translated("Неверный пароль")}}));
+    co_return fail(i18n::tr("Аутентификация не удалась: {last_error}", {{"last_error", i18n::tr("Неверный пароль")}}));
 }
 
 // ---- password ----
@@ -87,7 +83,7 @@ asio::awaitable<Status> password_stage(Context& ctx) {
         else if (*stored)
             next = Candidate{std::move(**stored), true, false};
     }
-    const std::string last_error = translated("Неверный пароль");
+    const std::string last_error = i18n::tr("Неверный пароль");
 
     for (int attempt = 0;; ++attempt) {
         Candidate candidate;
@@ -95,11 +91,11 @@ asio::awaitable<Status> password_stage(Context& ctx) {
             candidate = std::move(*std::exchange(next, std::nullopt));
         } else {
             if (attempt >= kAttempts)
-                co_return fail(filled("Аутентификация не удалась: {last_error}", {{"last_error", last_error}}));
-            auto message = attempt == 0 ? filled("Пароль для {address}", {{"address", address}})
-                                        : filled("{last_error}. Повторите ввод пароля для {address}",
-                                                 {{"last_error", last_error}, {"address", address}});
-            const auto title = translated("Пароль");
+                co_return fail(i18n::tr("Аутентификация не удалась: {last_error}", {{"last_error", last_error}}));
+            auto message = attempt == 0 ? i18n::tr("Пароль для {address}", {{"address", address}})
+                                        : i18n::tr("{last_error}. Повторите ввод пароля для {address}",
+                                                   {{"last_error", last_error}, {"address", address}});
+            const auto title = i18n::tr("Пароль");
             auto typed = co_await ask_secret(ctx, title, std::move(message));
             if (!typed) co_return std::unexpected(typed.error());
             candidate = std::move(*typed);
@@ -125,8 +121,8 @@ asio::awaitable<Status> password_stage(Context& ctx) {
         }
         if (candidate.from_store) (void)ctx.secrets.remove(key);
         if (!(reply.methods & kPasswordLike))
-            co_return fail(filled("Сервер не принимает пароль (доступно: {methods})",
-                                  {{"methods", describe_auth_methods(reply.methods)}}));
+            co_return fail(i18n::tr("Сервер не принимает пароль (доступно: {methods})",
+                                    {{"methods", describe_auth_methods(reply.methods)}}));
     }
 }
 
@@ -139,7 +135,7 @@ asio::awaitable<Result<AuthReply>> key_stage(Context& ctx) {
 
     auto key = load_private_key(path, std::nullopt);
     if (!key && key.error().problem != KeyFileProblem::NeedsPassphrase)
-        co_return fail(filled("Не удалось загрузить ключ {path}: {e}", {{"path", shown}, {"e", key.error().text}}));
+        co_return fail(i18n::tr("Не удалось загрузить ключ {path}: {e}", {{"path", shown}, {"e", key.error().text}}));
     if (!key) {
         std::optional<Candidate> next;
         if (ctx.profile.remember_secret) {
@@ -151,11 +147,11 @@ asio::awaitable<Result<AuthReply>> key_stage(Context& ctx) {
             if (next) {
                 candidate = std::move(*std::exchange(next, std::nullopt));
             } else {
-                if (attempt >= kAttempts) co_return fail(translated("Неверная парольная фраза ключа"));
+                if (attempt >= kAttempts) co_return fail(i18n::tr("Неверная парольная фраза ключа"));
                 auto message = attempt == 0
-                                   ? filled("Парольная фраза для ключа {path}", {{"path", shown}})
-                                   : filled("Неверная парольная фраза. Повторите для {path}", {{"path", shown}});
-                const auto title = translated("Парольная фраза ключа");
+                                   ? i18n::tr("Парольная фраза для ключа {path}", {{"path", shown}})
+                                   : i18n::tr("Неверная парольная фраза. Повторите для {path}", {{"path", shown}});
+                const auto title = i18n::tr("Парольная фраза ключа");
                 auto typed = co_await ask_secret(ctx, title, std::move(message));
                 if (!typed) co_return std::unexpected(typed.error());
                 candidate = std::move(*typed);
@@ -176,7 +172,7 @@ asio::awaitable<Result<AuthReply>> key_stage(Context& ctx) {
 }  // namespace
 
 std::string describe_auth_methods(int methods) {
-    if (methods == 0) return translated("ничего");
+    if (methods == 0) return i18n::tr("ничего");
     std::string text;
     auto add = [&](std::string_view name) {
         if (!text.empty()) text += ", ";
@@ -189,7 +185,7 @@ std::string describe_auth_methods(int methods) {
     if (methods & SSH_AUTH_METHOD_INTERACTIVE) add("keyboard-interactive");
     if (methods & ~(SSH_AUTH_METHOD_NONE | SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_PUBLICKEY |
                     SSH_AUTH_METHOD_HOSTBASED | SSH_AUTH_METHOD_INTERACTIVE))
-        add(translated("другое"));
+        add(i18n::tr("другое"));
     return text;
 }
 
@@ -219,10 +215,10 @@ asio::awaitable<Status> authenticate_user(Connection& connection, const config::
     if (reply->outcome == AuthOutcome::Accepted) co_return Status{};
     if (reply->outcome == AuthOutcome::Partial) co_return co_await continue_after_partial(ctx, reply->methods);
     if (reply->methods & kPasswordLike) co_return co_await password_stage(ctx);
-    co_return fail(filled(profile.auth == config::AuthMethod::Agent
-                              ? "Сервер отклонил ключи SSH-агента и не принимает пароль (доступно: {methods})"
-                              : "Сервер отклонил ключ и не принимает пароль (доступно: {methods})",
-                          {{"methods", describe_auth_methods(reply->methods)}}));
+    co_return fail(i18n::tr(profile.auth == config::AuthMethod::Agent
+                                ? "Сервер отклонил ключи SSH-агента и не принимает пароль (доступно: {methods})"
+                                : "Сервер отклонил ключ и не принимает пароль (доступно: {methods})",
+                            {{"methods", describe_auth_methods(reply->methods)}}));
 }
 
 }  // namespace skelvane::ssh

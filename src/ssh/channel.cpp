@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "i18n/i18n.hpp"
 #include "ssh/connection.hpp"
 
 namespace skelvane::ssh {
@@ -97,7 +98,7 @@ Result<bool> request_outcome(Connection& connection, int rc) {
 template <class Call>
 asio::awaitable<Result<bool>> channel_request(std::shared_ptr<Connection> connection, std::shared_ptr<ChannelCore> core,
                                               Call call) {
-    if (!core) co_return fail(translated("канал закрыт"));
+    if (!core) co_return fail(i18n::tr("канал закрыт"));
     co_return co_await asio::co_spawn(
         connection->strand(),
         [](std::shared_ptr<Connection> c, std::shared_ptr<ChannelCore> core,
@@ -115,7 +116,7 @@ asio::awaitable<Status> write_on_strand(std::shared_ptr<Connection> connection, 
     std::size_t done = 0;
     while (done < bytes.size()) {
         if (connection->is_closed()) co_return fail(connection->last_error());
-        if (!core->channel) co_return fail(translated("канал закрыт"));
+        if (!core->channel) co_return fail(i18n::tr("канал закрыт"));
         const auto chunk = std::min<std::size_t>(bytes.size() - done, 1u << 30);
         int n = ssh_channel_write(core->channel, bytes.data() + done, static_cast<std::uint32_t>(chunk));
         if (n == SSH_ERROR) co_return fail(connection->last_error());
@@ -309,14 +310,20 @@ asio::awaitable<std::size_t> Channel::read_some(std::span<char> buffer) {
                 inbox.pop_front();
             }
             if (!inbox.empty()) {
-                auto& front = inbox.front();
-                const auto n = std::min(buffer.size(), front.bytes.size() - core_->front_offset);
-                std::memcpy(buffer.data(), front.bytes.data() + core_->front_offset, n);
-                core_->front_offset += n;
-                if (core_->front_offset == front.bytes.size()) {
-                    core_->buffered -= front.bytes.size();
-                    core_->front_offset = 0;
-                    inbox.pop_front();
+                // Everything queued in a row, so a bulk reader wakes once per
+                // batch rather than once per packet.
+                std::size_t n = 0;
+                while (n < buffer.size() && !inbox.empty() && inbox.front().kind == ChannelMessage::Kind::Data) {
+                    auto& front = inbox.front();
+                    const auto take = std::min(buffer.size() - n, front.bytes.size() - core_->front_offset);
+                    std::memcpy(buffer.data() + n, front.bytes.data() + core_->front_offset, take);
+                    n += take;
+                    core_->front_offset += take;
+                    if (core_->front_offset == front.bytes.size()) {
+                        core_->buffered -= front.bytes.size();
+                        core_->front_offset = 0;
+                        inbox.pop_front();
+                    }
                 }
                 refill_if_room(connection_, core_);
                 co_return n;
@@ -328,7 +335,7 @@ asio::awaitable<std::size_t> Channel::read_some(std::span<char> buffer) {
 }
 
 asio::awaitable<Status> Channel::write(std::span<const char> bytes) {
-    if (!core_) co_return fail(translated("канал закрыт"));
+    if (!core_) co_return fail(i18n::tr("канал закрыт"));
     co_return co_await asio::co_spawn(connection_->strand(), write_on_strand(connection_, core_, bytes),
                                       asio::use_awaitable);
 }

@@ -25,10 +25,6 @@ namespace {
 using namespace asio::experimental::awaitable_operators;
 using tcp = asio::ip::tcp;
 
-std::string with_target(std::string_view russian, const std::string& target) {
-    return translated(russian, "target", target);
-}
-
 asio::awaitable<std::error_code> resolve_and_connect(tcp::socket& socket, std::string host, std::uint16_t port) {
     tcp::resolver resolver(socket.get_executor());
     auto [resolve_error, endpoints] =
@@ -47,10 +43,11 @@ asio::awaitable<Result<tcp::socket>> tcp_connect(std::string host, std::uint16_t
     asio::steady_timer deadline(executor, timeout);
     auto outcome = co_await (resolve_and_connect(socket, std::move(host), port) ||
                              deadline.async_wait(asio::experimental::as_tuple(asio::use_awaitable)));
-    if (outcome.index() == 1) co_return fail(with_target("Превышено время ожидания подключения к {target}", target));
+    if (outcome.index() == 1)
+        co_return fail(i18n::tr("Превышено время ожидания подключения к {target}", {{"target", target}}));
     if (auto error = std::get<0>(outcome))
-        co_return fail(i18n::tr_args(i18n::tr_current("Не удалось подключиться к {target}: {e}"),
-                                     {{"target", target}, {"e", error.message()}}));
+        co_return fail(
+            i18n::tr("Не удалось подключиться к {target}: {e}", {{"target", target}, {"e", error.message()}}));
     std::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
     co_return std::move(socket);
@@ -68,11 +65,11 @@ Error handshake_error(ClientHandler& handler, const std::string& target, Error l
     if (auto rejected = handler.rejection->take()) return Error(std::move(*rejected));
     if (server_disconnected(library_error.render())) {
         return std::move(library_error)
-            .context(with_target("Ошибка SSH-рукопожатия с {target} — сервер закрыл соединение (возможна временная "
-                                 "блокировка после неудачных попыток входа, попробуйте через минуту)",
-                                 target));
+            .context(i18n::tr("Ошибка SSH-рукопожатия с {target} — сервер закрыл соединение (возможна временная "
+                              "блокировка после неудачных попыток входа, попробуйте через минуту)",
+                              {{"target", target}}));
     }
-    return std::move(library_error).context(with_target("Ошибка SSH-рукопожатия с {target}", target));
+    return std::move(library_error).context(i18n::tr("Ошибка SSH-рукопожатия с {target}", {{"target", target}}));
 }
 
 // On the connection's strand: handshake, host key, authentication.
@@ -131,16 +128,6 @@ asio::awaitable<Result<std::shared_ptr<SshSession>>> establish_session(config::H
         handshake_and_authenticate(std::move(*connection), std::move(handler), std::move(profile), std::move(options),
                                    std::move(secrets), std::move(prompts), target),
         asio::use_awaitable);
-}
-
-asio::awaitable<void> connect_session(session::EventSink sink, config::HostProfile profile, ConnectOptions options,
-                                      std::shared_ptr<secrets::SecretStore> secrets, PromptSender prompts) {
-    auto session =
-        co_await establish_session(std::move(profile), std::move(options), std::move(secrets), std::move(prompts));
-    if (session)
-        sink.send(session::events::Connected{std::move(*session)});
-    else
-        sink.send(session::events::ConnectFailed{session.error().render()});
 }
 
 }  // namespace skelvane::ssh

@@ -15,13 +15,12 @@ asio::awaitable<Result<bool>> check_server_key(const ClientHandler& handler, Pub
     auto status = lookup_known_host(handler.known_hosts, handler.host, handler.port, key);
     if (!status) {
         co_return reject_server_key(*handler.rejection,
-                                    translated("Ошибка чтения known_hosts: {e}", "e", status.error().render()));
+                                    i18n::tr("Ошибка чтения known_hosts: {e}", {{"e", status.error().render()}}));
     }
     switch (*status) {
         case HostKeyStatus::Known: co_return true;
         case HostKeyStatus::Revoked:
-            co_return reject_server_key(*handler.rejection,
-                                        translated("Ключ сервера отозван (@revoked в known_hosts)"));
+            co_return reject_server_key(*handler.rejection, i18n::tr("Ключ сервера отозван (@revoked в known_hosts)"));
         case HostKeyStatus::Unknown:
         case HostKeyStatus::Changed: break;
     }
@@ -30,8 +29,7 @@ asio::awaitable<Result<bool>> check_server_key(const ClientHandler& handler, Pub
     HostKeyPrompt prompt{handler.host, key.algorithm, key_fingerprint(key), std::move(reply), handler.port, *status};
     auto trusted = co_await ask(handler.prompts, std::move(prompt), std::move(answer));
     if (!trusted) co_return std::unexpected(trusted.error());
-    if (!trusted->value_or(false))
-        co_return reject_server_key(*handler.rejection, translated("Ключ сервера не принят"));
+    if (!trusted->value_or(false)) co_return reject_server_key(*handler.rejection, i18n::tr("Ключ сервера не принят"));
 
     auto saved = *status == HostKeyStatus::Changed
                      ? replace_known_host(handler.known_hosts, handler.host, handler.port, key)

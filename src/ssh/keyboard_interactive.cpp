@@ -30,11 +30,11 @@ Request read_request(ssh_session session) {
 
 asio::awaitable<Result<std::vector<std::string>>> ask_user(const PromptSender& prompts, Request request) {
     auto [reply, answer] = runtime::make_oneshot<std::optional<std::vector<std::string>>>();
-    KeyboardInteractivePrompt prompt{request.name.empty() ? translated("Вход на сервер") : std::move(request.name),
+    KeyboardInteractivePrompt prompt{request.name.empty() ? i18n::tr("Вход на сервер") : std::move(request.name),
                                      std::move(request.instructions), std::move(request.questions), std::move(reply)};
     auto answers = co_await ask(prompts, std::move(prompt), std::move(answer));
     if (!answers) co_return std::unexpected(answers.error());
-    if (!*answers || !**answers) co_return fail(translated("Аутентификация отменена"));
+    if (!*answers || !**answers) co_return fail(i18n::tr("Аутентификация отменена"));
     co_return std::move(***answers);
 }
 
@@ -53,7 +53,7 @@ asio::awaitable<Result<AuthReply>> keyboard_interactive_exchange(Connection& con
         if (reply->outcome != AuthOutcome::Questions) co_return *reply;
 
         if (answered >= kMaxRequests)
-            co_return fail(translated("Сервер прислал слишком много запросов keyboard-interactive"));
+            co_return fail(i18n::tr("Сервер прислал слишком много запросов keyboard-interactive"));
         Request request = read_request(session);
         std::vector<std::string> answers;
         if (request.questions.size() == 1 && !request.questions[0].echo && password && !password_used) {

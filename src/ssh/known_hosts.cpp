@@ -16,6 +16,7 @@
 #include "config/atomic_write.hpp"
 #include "core/base64.hpp"
 #include "core/text.hpp"
+#include "i18n/i18n.hpp"
 #include "platform/user_folders.hpp"
 
 namespace skelvane::ssh {
@@ -64,7 +65,7 @@ private:
 Result<std::optional<std::string>> read_file(const std::filesystem::path& path) {
     auto failure = [&](std::string cause) {
         return std::unexpected(
-            Error(std::move(cause)).context(translated("не удалось прочитать {path}", "path", path.string())));
+            Error(std::move(cause)).context(i18n::tr("не удалось прочитать {path}", {{"path", path.string()}})));
     };
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
@@ -284,7 +285,7 @@ Status append_known_host(const std::filesystem::path& path, std::string_view hos
     Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
     if (fd.get() < 0) {
         return std::unexpected(
-            Error(system_error_text(errno)).context(translated("не удалось открыть {path}", "path", path.string())));
+            Error(system_error_text(errno)).context(i18n::tr("не удалось открыть {path}", {{"path", path.string()}})));
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return fail(system_error_text(errno));

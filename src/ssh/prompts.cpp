@@ -1,12 +1,6 @@
 #include "ssh/prompts.hpp"
 
-#include "session/event_sink.hpp"
-
 namespace skelvane::ssh {
-
-asio::awaitable<void> event_relay_task(PromptReceiver prompts, session::EventSink sink) {
-    while (auto prompt = co_await prompts.receive()) sink.send(session::events::Prompt{std::move(*prompt)});
-}
 
 asio::awaitable<Result<std::optional<SecretAnswer>>> prompt_secret(const PromptSender& prompts, std::string_view title,
                                                                    std::string message) {

@@ -1,7 +1,7 @@
 #pragma once
 // Questions a connection asks the user. The connection task puts a
 // ConnectPrompt on the connection's prompt channel and waits on the one-shot
-// reply inside it; the event relay carries each prompt to the session tab,
+// reply inside it; the session's event relay carries each prompt to the tab,
 // whose dialog answers through the reply. A reply dropped unanswered wakes
 // the waiting task with nothing (a cancel, or a refusal for host keys).
 #include <cstdint>
@@ -15,12 +15,9 @@
 #include <asio/awaitable.hpp>
 
 #include "core/error.hpp"
+#include "i18n/i18n.hpp"
 #include "runtime/channels.hpp"
 #include "ssh/known_hosts.hpp"
-
-namespace skelvane::session {
-class EventSink;
-}
 
 namespace skelvane::ssh {
 
@@ -68,10 +65,6 @@ struct ConnectPrompt {
 using PromptSender = runtime::Sender<ConnectPrompt>;
 using PromptReceiver = runtime::Receiver<ConnectPrompt>;
 
-// Carries every prompt to the session tab as a Prompt event, in order, until
-// every sender is gone.
-asio::awaitable<void> event_relay_task(PromptReceiver prompts, session::EventSink sink);
-
 // Asks for a password or pass phrase. Nothing: the user cancelled (or the
 // dialog went away). Fails with "интерфейс закрыт" when nobody listens.
 asio::awaitable<Result<std::optional<SecretAnswer>>> prompt_secret(const PromptSender& prompts, std::string_view title,
@@ -82,7 +75,7 @@ asio::awaitable<Result<std::optional<SecretAnswer>>> prompt_secret(const PromptS
 template <class Answer, class Prompt>
 asio::awaitable<Result<std::optional<Answer>>> ask(const PromptSender& prompts, Prompt prompt,
                                                    runtime::OneShotReceiver<Answer> answer) {
-    if (!prompts.send(ConnectPrompt{std::move(prompt)})) co_return fail(translated("интерфейс закрыт"));
+    if (!prompts.send(ConnectPrompt{std::move(prompt)})) co_return fail(i18n::tr("интерфейс закрыт"));
     co_return co_await answer.receive();
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/base64.hpp"
+#include "i18n/i18n.hpp"
 #include "ssh/wire.hpp"
 
 namespace skelvane::ssh {
@@ -52,7 +53,7 @@ Result<PublicKey> public_key_of(ssh_key key) {
     if (blob) name = WireReader(*blob).string();
     if (!name) {
         return std::unexpected(
-            Error("libssh could not export the public key").context(translated("не удалось закодировать ключ")));
+            Error("libssh could not export the public key").context(i18n::tr("не удалось закодировать ключ")));
     }
     return PublicKey{std::string(*name), std::move(*blob)};
 }

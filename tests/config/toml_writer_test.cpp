@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/toml_read.hpp"
+#include "core/toml_document.hpp"
 
 namespace skelvane::config {
 namespace {

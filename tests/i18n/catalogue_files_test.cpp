@@ -80,8 +80,8 @@ TEST(CatalogueFiles, AllTenParseWithTheSameKeysInTheSameOrder) {
         auto lines = entry_lines(file.bytes, header);
         EXPECT_EQ(header, HEADER);
         EXPECT_TRUE(file.bytes.ends_with('\n'));
-        ASSERT_EQ(lines.size(), 476u);
-        EXPECT_EQ(parsed->size(), 476u);
+        ASSERT_EQ(lines.size(), 484u);
+        EXPECT_EQ(parsed->size(), 484u);
 
         std::vector<std::string> keys;
         for (const auto& line : lines) keys.push_back(line.key);

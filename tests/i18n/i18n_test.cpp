@@ -4,6 +4,7 @@
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "core/log.hpp"
+#include "i18n/error_context.hpp"
 
 namespace skelvane::i18n {
 namespace {
@@ -24,11 +25,22 @@ TEST(Translate, LooksUpExactTextsAndFallsBackToTheSource) {
 TEST(Translate, CurrentLanguageIsUsedByTheCurrentForms) {
     set_current_language(Language::English);
     EXPECT_EQ(current_language(), Language::English);
-    EXPECT_EQ(tr_current("Пароль"), "Password");
-    EXPECT_EQ(tr_plural_current(ITEMS, 1), "1 item");
+    EXPECT_EQ(tr("Пароль"), "Password");
+    EXPECT_EQ(tr("Пароль для {address}", {{"address", "user@host"}}), "Password for user@host");
+    EXPECT_EQ(tr_plural(ITEMS, 1), "1 item");
     set_current_language(Language::Russian);
-    EXPECT_EQ(tr_current("Пароль"), "Пароль");
-    EXPECT_EQ(tr_plural_current(ITEMS, 1), "1 объект");
+    EXPECT_EQ(tr("Пароль"), "Пароль");
+    EXPECT_EQ(tr("Пароль для {address}", {{"address", "user@host"}}), "Пароль для user@host");
+    EXPECT_EQ(tr_plural(ITEMS, 1), "1 объект");
+}
+
+TEST(Translate, ErrorContextsAreTranslatedWhenTheOperationFails) {
+    set_current_language(Language::English);
+    Status failed = with_context(Status(fail("EOF")), "запуск shell");
+    Status succeeded = with_context(Status(), "запуск shell");
+    set_current_language(Language::Russian);
+    EXPECT_EQ(failed.error().render(), "starting the shell: EOF");
+    EXPECT_TRUE(succeeded);
 }
 
 TEST(Translate, LanguageListOrderAndCodes) {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures/scoped_env.hpp"
-
 namespace skelvane::i18n {
 namespace {
 
@@ -59,28 +57,6 @@ TEST(LanguageChoice, NativeNames) {
     EXPECT_EQ(native_name(Language::Korean), "한국어");
     EXPECT_EQ(native_name(Language::ChineseSimplified), "简体中文");
     EXPECT_EQ(native_name(Language::Indonesian), "Bahasa Indonesia");
-}
-
-TEST(LanguageChoice, SystemLocaleFollowsTheMessageVariablesInOrder) {
-    using testing::ScopedEnv;
-    ScopedEnv language("LANGUAGE", std::nullopt), all("LC_ALL", std::nullopt), messages("LC_MESSAGES", std::nullopt),
-        lang("LANG", std::nullopt);
-    EXPECT_EQ(system_locale(), "");
-    {
-        ScopedEnv set("LANG", "de_DE.UTF-8");
-        EXPECT_EQ(system_locale(), "de_DE.UTF-8");
-        ScopedEnv set_messages("LC_MESSAGES", "fr_FR.UTF-8");
-        EXPECT_EQ(system_locale(), "fr_FR.UTF-8");
-        ScopedEnv set_all("LC_ALL", "ja_JP.UTF-8");
-        EXPECT_EQ(system_locale(), "ja_JP.UTF-8");
-        ScopedEnv set_list("LANGUAGE", ":pt_BR:en");
-        EXPECT_EQ(system_locale(), "pt_BR");
-        ScopedEnv empty_list("LANGUAGE", "");
-        EXPECT_EQ(system_locale(), "ja_JP.UTF-8");
-    }
-    ScopedEnv empty_all("LC_ALL", "");
-    ScopedEnv lang_only("LANG", "ko_KR.UTF-8");
-    EXPECT_EQ(system_locale(), "ko_KR.UTF-8");
 }
 
 }  // namespace

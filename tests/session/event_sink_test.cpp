@@ -16,7 +16,7 @@ TEST(EventSink, WrapsTheEventAndWakesTheWindowThatShowsTheSession) {
     std::vector<WindowId> woken;
     auto gui = std::make_shared<const RepaintFn>([&](WindowId w) { woken.push_back(w); });
     auto routes = std::make_shared<RepaintRoutes>();
-    routes->set(7, 3);
+    routes->set(7, WindowId{3});
 
     EventSink(tx, gui, routes, 7, 2).send(events::ConnectFailed{"x"});
     EventSink(tx, gui, routes, 8, 5).send(events::ShellOutput{ShellClosed{}});
@@ -28,8 +28,8 @@ TEST(EventSink, WrapsTheEventAndWakesTheWindowThatShowsTheSession) {
     EXPECT_EQ(std::get<events::ConnectFailed>(first->event).message, "x");
     auto second = rx.try_receive();
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->event.index(), 3u);                       // ShellOutput
-    EXPECT_EQ(woken, (std::vector<WindowId>{3, kRootWindow}));  // no route: the root window
+    EXPECT_EQ(second->event.index(), 3u);                                 // ShellOutput
+    EXPECT_EQ(woken, (std::vector<WindowId>{WindowId{3}, kRootWindow}));  // no route: the root window
 }
 
 TEST(EventSink, SendingAfterTheApplicationIsGoneDropsTheEventAndItsPrompt) {

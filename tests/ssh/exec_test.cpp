@@ -31,12 +31,12 @@ TEST_F(ExecFixture, CollectsBothStreamsAndTheExitStatus) {
     EXPECT_EQ(both->exit_status, 5u);
 
     auto stderr_only = exec("echo only-err >&2");
-    ASSERT_TRUE(stderr_only);
+    ASSERT_TRUE(stderr_only) << stderr_only.error().render();
     EXPECT_EQ(stderr_only->output, "only-err\n");
     EXPECT_EQ(stderr_only->exit_status, 0u);
 
     auto killed = exec("echo before; kill -9 $$");
-    ASSERT_TRUE(killed);
+    ASSERT_TRUE(killed) << killed.error().render();
     EXPECT_EQ(killed->output, "before\n");
     EXPECT_EQ(killed->exit_status, std::nullopt);
 }
@@ -80,11 +80,31 @@ TEST_F(ExecFixture, AStalledChannelDoesNotHoldUpTheOthers) {
     std::this_thread::sleep_for(500ms);  // its inbox and window are full by now
     const auto start = std::chrono::steady_clock::now();
     auto quick = exec("echo quick");
-    ASSERT_TRUE(quick);
+    ASSERT_TRUE(quick) << quick.error().render();
     EXPECT_EQ(quick->output, "quick\n");
     // Held up means until the stalled channel ends, which is never; the bound
     // only has to be far above a busy machine's round trip.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+}
+
+// Past a limit the channel is closed and the command fails; the connection
+// carries on.
+TEST_F(ExecFixture, LimitsEndACommandThatRunsTooLongOrPrintsTooMuch) {
+    auto limited = [&](std::string command, ssh::ExecLimits limits) {
+        return harness.run(ssh::exec_command(*session, std::move(command), limits));
+    };
+    auto slow = limited("echo early; sleep 60", {1000ms});
+    ASSERT_FALSE(slow);
+    EXPECT_EQ(slow.error().render(), "сервер не ответил за 1 с");
+
+    auto chatty = limited("head -c 3000000 /dev/zero; sleep 60", {0ms, 1 << 20});
+    ASSERT_FALSE(chatty);
+    EXPECT_EQ(chatty.error().render(), "вывод команды превысил 1 МБ");
+
+    auto exact = limited("head -c 1048576 /dev/zero", {60s, 1 << 20});
+    ASSERT_TRUE(exact) << exact.error().render();
+    EXPECT_EQ(exact->output.size(), 1u << 20);
+    EXPECT_EQ(exact->exit_status, 0u);
 }
 
 TEST_F(ExecFixture, TheSftpSubsystemChannelCarriesTheProtocol) {

@@ -9,7 +9,7 @@
 
 namespace skelvane::platform {
 
-std::string preferred_ui_language() {
+std::string system_locale() {
     if (const char* list = std::getenv("LANGUAGE")) {
         std::string_view rest = list;
         while (!rest.empty()) {

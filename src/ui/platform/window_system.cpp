@@ -47,13 +47,25 @@ constexpr std::array<std::pair<ImGuiMouseCursor, SDL_SystemCursor>, 9> CURSOR_SH
 
 }  // namespace
 
-void RepaintHandle::request(Uint32 window_id) const {
-    if (event_type_ == 0) return;
+namespace {
+
+// The user code of a repaint event: whom it is for.
+enum RepaintTarget : Sint32 { OneWindow, EveryWindow };
+
+void push_repaint(Uint32 event_type, RepaintTarget target, Uint32 window_id) {
+    if (event_type == 0) return;
     SDL_Event event{};
-    event.type = event_type_;
+    event.type = event_type;
+    event.user.code = target;
     event.user.windowID = window_id;
     SDL_PushEvent(&event);
 }
+
+}  // namespace
+
+void RepaintHandle::request(Uint32 window_id) const { push_repaint(event_type_, OneWindow, window_id); }
+
+void RepaintHandle::request_all() const { push_repaint(event_type_, EveryWindow, 0); }
 
 Result<std::unique_ptr<WindowSystem>> WindowSystem::create(FontLibrary& fonts) {
     std::unique_ptr<WindowSystem> system(new WindowSystem(fonts));
@@ -151,7 +163,7 @@ bool WindowSystem::pump_events(std::chrono::milliseconds max_wait) {
             keep_running = false;
         } else if (event.type == repaint_event_) {
             for (const auto& window : windows_)
-                if (event.user.windowID == 0 || window->id() == event.user.windowID) window->request_repaint();
+                if (event.user.code == EveryWindow || window->id() == event.user.windowID) window->request_repaint();
         } else if (NativeWindow* window = find_window(event_window_id(event))) {
             window->handle_event(event, fonts_.zoom());
         }

@@ -27,8 +27,9 @@ class RepaintHandle {
 public:
     RepaintHandle() = default;
     explicit RepaintHandle(Uint32 event_type) : event_type_(event_type) {}
-    // Window id 0 repaints every window.
+    // The window whose id() is `window_id`; an id no window has wakes none.
     void request(Uint32 window_id) const;
+    void request_all() const;
 
 private:
     Uint32 event_type_ = 0;

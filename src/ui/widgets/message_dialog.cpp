@@ -17,8 +17,8 @@ void message_dialog(const MessageDialog& dialog) {
     ImGui::PopTextWrapPos();
 
     // Right to left: the confirming button is always the right-most.
-    const std::string close = i18n::tr_current("Закрыть");
-    const std::string cancel = i18n::tr_current("Отмена");
+    const std::string close = i18n::tr("Закрыть");
+    const std::string cancel = i18n::tr("Отмена");
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
     const float close_width = button_width(close);

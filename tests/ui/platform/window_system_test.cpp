@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "ui/images/app_icon.hpp"
 #include "ui/platform/gl.hpp"
 
 namespace skelvane::ui {
@@ -81,12 +80,8 @@ protected:
     }
 
     NativeWindow& open(int width, int height) {
-        auto window = system_->open_window({.title = "test",
-                                            .width = width,
-                                            .height = height,
-                                            .min_width = 100,
-                                            .min_height = 100,
-                                            .icon = icon_.get()});
+        auto window = system_->open_window(
+            {.title = "test", .width = width, .height = height, .min_width = 100, .min_height = 100});
         EXPECT_TRUE(window);
         return **window;
     }
@@ -98,7 +93,6 @@ protected:
     }
 
     FontLibrary fonts_;
-    UniqueSurface icon_ = app_icon_surface();
     std::unique_ptr<WindowSystem> system_;
 };
 
@@ -167,7 +161,7 @@ TEST_F(WindowSystemTest, ZoomScalesPointsToPixelsWithFontsBakedAtTheZoomedSize) 
     EXPECT_EQ(io.MousePos.y, 30.0f);
 }
 
-TEST_F(WindowSystemTest, ARepaintRequestFromAnotherThreadWakesTheLoopForThatWindow) {
+TEST_F(WindowSystemTest, ARepaintRequestFromAnotherThreadWakesTheLoopForThatWindowOrForAll) {
     NativeWindow& first = open(320, 200);
     NativeWindow& second = open(320, 200);
     // Other windows of the display may send enter and leave events: only the
@@ -183,6 +177,13 @@ TEST_F(WindowSystemTest, ARepaintRequestFromAnotherThreadWakesTheLoopForThatWind
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!second.wants_frame() && std::chrono::steady_clock::now() < deadline) system_->pump_events(60s);
     background.join();
+    EXPECT_TRUE(second.wants_frame());
+
+    system_->draw_windows([](NativeWindow&) {});
+    system_->repaint_handle().request_all();
+    while (!(first.wants_frame() && second.wants_frame()) && std::chrono::steady_clock::now() < deadline)
+        system_->pump_events(60s);
+    EXPECT_TRUE(first.wants_frame());
     EXPECT_TRUE(second.wants_frame());
 }
 

@@ -1,4 +1,4 @@
-#include "ui/widgets/gallery.hpp"
+#include "ui/testing/gallery.hpp"
 
 #include <gtest/gtest.h>
 

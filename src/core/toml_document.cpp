@@ -1,4 +1,4 @@
-#include "core/toml_read.hpp"
+#include "core/toml_document.hpp"
 
 #include <fmt/format.h>
 

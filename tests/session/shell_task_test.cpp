@@ -1,10 +1,11 @@
-#include "ssh/shell.hpp"
+#include "session/shell_task.hpp"
 
 #include <gtest/gtest.h>
 #include <asio/detached.hpp>
 
 #include <thread>
 
+#include "fixtures/app_events.hpp"
 #include "fixtures/ssh_engine.hpp"
 
 namespace skelvane::testing {
@@ -14,9 +15,15 @@ using namespace std::chrono_literals;
 using session::ShellInput;
 namespace input = session::shell_input;
 
-// A shell task of the harness's session with everything it reported.
+struct ShellTest : ConnectedTest {
+    using ConnectedTest::harness;
+    using ConnectedTest::session;
+    AppEvents events;
+};
+
+// A shell task of the test's session with everything it reported.
 struct ShellRun {
-    EngineHarness& harness;
+    AppEvents& events;
     session::ShellInputSender input;
     std::string output;
     std::vector<std::uint32_t> exits;
@@ -24,12 +31,11 @@ struct ShellRun {
     std::optional<std::string> failure;
     std::vector<std::size_t> order;  // event kinds in arrival order: 0 data, 1 exited, 2 closed
 
-    ShellRun(EngineHarness& h, std::shared_ptr<ssh::SshSession> session, std::uint32_t columns, std::uint32_t rows)
-        : harness(h) {
+    ShellRun(ShellTest& test, std::uint32_t columns, std::uint32_t rows) : events(test.events) {
         auto [sender, receiver] = runtime::make_channel<ShellInput>();
         input = std::move(sender);
-        asio::co_spawn(h.runtime().executor(),
-                       ssh::shell_channel_task(h.sink(), std::move(session), std::move(receiver), columns, rows),
+        asio::co_spawn(test.harness.runtime().executor(),
+                       session::shell_channel_task(events.sink(), test.session, std::move(receiver), columns, rows),
                        asio::detached);
     }
 
@@ -43,7 +49,7 @@ struct ShellRun {
             auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return false;
-            auto message = harness.next_message(left);
+            auto message = events.next_message(left);
             if (!message) return false;
             if (auto* shell = std::get_if<session::events::ShellOutput>(&message->event)) {
                 order.push_back(shell->event.index());
@@ -61,11 +67,11 @@ struct ShellRun {
     }
 };
 
-using ShellChannel = ConnectedTest;
+using ShellChannel = ShellTest;
 
 TEST_F(ShellChannel, RequestsAColourTerminalOfTheTabsSizeAndFollowsResizes) {
     ASSERT_TRUE(connect());
-    ShellRun shell(harness, session, 80, 24);
+    ShellRun shell(*this, 80, 24);
     // The quotes keep the typed command's echo from matching the marker.
     shell.type("stty size; echo $TERM $COLORTERM; echo MA''RK1\n");
     ASSERT_TRUE(shell.wait_for("MARK1")) << shell.output;
@@ -85,7 +91,7 @@ TEST_F(ShellChannel, RequestsAColourTerminalOfTheTabsSizeAndFollowsResizes) {
 
 TEST_F(ShellChannel, AnExitStatusComesBeforeTheLastEventClosed) {
     ASSERT_TRUE(connect());
-    ShellRun shell(harness, session, 0, 0);
+    ShellRun shell(*this, 0, 0);
     shell.type("stty size; exit 3\n");
     ASSERT_TRUE(shell.pump_until([&] { return shell.closed; })) << shell.output;
     EXPECT_NE(shell.output.find("1 1"), std::string::npos) << shell.output;  // 0 x 0 asks for 1 x 1
@@ -99,24 +105,24 @@ TEST_F(ShellChannel, AnExitStatusComesBeforeTheLastEventClosed) {
 TEST_F(ShellChannel, ClosingOrDroppingTheInputClosesTheChannel) {
     ASSERT_TRUE(connect());
     {
-        ShellRun shell(harness, session, 80, 24);
+        ShellRun shell(*this, 80, 24);
         shell.input.send(input::Close{});
         EXPECT_TRUE(shell.pump_until([&] { return shell.closed; }));
     }
     {
-        ShellRun shell(harness, session, 80, 24);
+        ShellRun shell(*this, 80, 24);
         shell.input.reset();
         EXPECT_TRUE(shell.pump_until([&] { return shell.closed; }));
     }
     // The connection itself lives on.
-    ShellRun shell(harness, session, 80, 24);
+    ShellRun shell(*this, 80, 24);
     shell.type("echo ST''ILL\n");
     EXPECT_TRUE(shell.wait_for("STILL"));
 }
 
 TEST_F(ShellChannel, ALargePasteArrivesWhole) {
     ASSERT_TRUE(connect());
-    ShellRun shell(harness, session, 80, 24);
+    ShellRun shell(*this, 80, 24);
     // 3 MB through the server's window while output keeps flowing back.
     shell.type("stty -echo -icanon; head -c 3000000 | wc -c; echo DO''NE\n");
     std::this_thread::sleep_for(200ms);
@@ -128,7 +134,7 @@ TEST_F(ShellChannel, ALargePasteArrivesWhole) {
 TEST_F(ShellChannel, AShellOnAClosedConnectionFailsWithTheOpeningContext) {
     ASSERT_TRUE(connect());
     harness.run(ssh::disconnect_task(session));
-    ShellRun shell(harness, session, 80, 24);
+    ShellRun shell(*this, 80, 24);
     ASSERT_TRUE(shell.pump_until([&] { return shell.failure.has_value(); }));
     EXPECT_TRUE(shell.failure->starts_with("открытие канала: ")) << *shell.failure;
     EXPECT_FALSE(shell.closed);
