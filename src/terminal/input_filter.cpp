@@ -350,6 +350,17 @@ void InputFilter::keep(const char* next) {
     }
 }
 
+void InputFilter::keep_csi(const char* next) {
+    // libvterm's own parser would read it all again: its dispatcher gets the
+    // parameters directly.
+    if (seq_begin_) flush_to(seq_begin_);
+    run_ = next;
+    seq_begin_ = nullptr;
+    state_ = State::Ground;
+    sink_.control_sequence(ControlSequence{leaders_, intermediates_, next[-1], param_count(), values_.data(),
+                                           missing_.data(), sub_.data()});
+}
+
 void InputFilter::take() {
     if (seq_begin_) flush_to(seq_begin_);
     run_ = nullptr;
@@ -627,7 +638,7 @@ void InputFilter::complete_csi(const char* p) {
         pass_sequence(next);
         return finish_taken(next);
     }
-    keep(next);
+    keep_csi(next);
 }
 
 void InputFilter::dec_mode_one(std::uint32_t mode, bool set) {
@@ -664,7 +675,7 @@ void InputFilter::dec_modes(bool set, const char* next) {
     if (!one_by_one) {
         for (int i = 0; i < count; ++i)
             if (!param_missing(i)) dec_mode_one(param(i), set);
-        return keep(next);
+        return keep_csi(next);
     }
     take();
     const char letter = set ? 'h' : 'l';
@@ -705,7 +716,7 @@ void InputFilter::mode_query(const char* next) {
             pass_sequence(next);
             return finish_taken(next);
         }
-        return keep(next);
+        return keep_csi(next);
     }
     take();
     sink_.reply("\x1b[?" + std::to_string(mode) + ';' + (state ? '1' : '2') + "$y");
@@ -743,7 +754,7 @@ void InputFilter::sgr(const char* next) {
             if (!more) break;
         }
     }
-    if (faint == faint_ && !clamp_ && !colour_without_space) return keep(next);
+    if (faint == faint_ && !clamp_ && !colour_without_space) return keep_csi(next);
     take();
     if (!colour_without_space)
         pass_sequence(next);

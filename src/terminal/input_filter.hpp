@@ -29,6 +29,18 @@
 
 namespace skelvane::terminal {
 
+// A complete control sequence, already parsed: at most kMaxParams
+// parameters, none above kMaxParamValue.
+struct ControlSequence {
+    std::string_view leaders;
+    std::string_view intermediates;
+    char final = 0;
+    int count = 0;  // parameters
+    const std::uint32_t* values = nullptr;
+    const bool* missing = nullptr;  // given as nothing
+    const bool* sub = nullptr;      // followed by ':' (a sub-parameter comes)
+};
+
 // What the filter hands on, in the order of the input.
 class FilterSink {
 public:
@@ -37,6 +49,8 @@ public:
     // Printable ASCII met in the ground state: for libvterm's parser too,
     // unless the sink can draw it more directly.
     virtual void print(std::string_view text) = 0;
+    // A control sequence for libvterm as it came (parsed once, here).
+    virtual void control_sequence(const ControlSequence& sequence) = 0;
     // REP (CSI b), which repeats the last character drawn. libvterm loops
     // forever when there is none yet or it had no width; the sink checks.
     virtual void repeat(std::string_view sequence) = 0;
@@ -108,6 +122,7 @@ private:
     void abandon(const char* next);
     // The sequence is handed on as it came.
     void keep(const char* next);
+    void keep_csi(const char* next);
     // The filter hands on the sequence's effect itself: bytes before it are
     // flushed now, and the run resumes at `next`.
     void take();

@@ -1,5 +1,7 @@
 // The one place that reads libvterm's private records. The fetch script pins
 // libvterm 0.3.3, whose layout this is written against.
+#include <algorithm>
+
 #include "terminal/terminal_impl.hpp"
 
 extern "C" {
@@ -12,6 +14,26 @@ static_assert(VTERM_VERSION_MAJOR == 0 && VTERM_VERSION_MINOR == 3 && VTERM_VERS
 namespace skelvane::terminal {
 
 VTermPos& saved_cursor(VTermState* state) { return state->saved.pos; }
+
+void Terminal::Impl::control_sequence(const ControlSequence& cs) {
+    long args[CSI_ARGS_MAX];
+    for (int i = 0; i < CSI_ARGS_MAX; ++i) {
+        if (i >= cs.count || cs.missing[i]) {
+            args[i] = CSI_ARG_MISSING;
+        } else {
+            args[i] = static_cast<long>(cs.values[i]);
+        }
+        if (i < cs.count && cs.sub[i]) args[i] |= CSI_ARG_FLAG_MORE;
+    }
+    char leader[CSI_LEADER_MAX] = {};
+    char intermediates[INTERMED_MAX] = {};
+    cs.leaders.copy(leader, std::min<std::size_t>(cs.leaders.size(), CSI_LEADER_MAX - 1));
+    cs.intermediates.copy(intermediates, std::min<std::size_t>(cs.intermediates.size(), INTERMED_MAX - 1));
+    VTerm* v = vt.get();
+    if (v->parser.callbacks && v->parser.callbacks->csi)
+        v->parser.callbacks->csi(cs.leaders.empty() ? nullptr : leader, args, cs.count,
+                                 cs.intermediates.empty() ? nullptr : intermediates, cs.final, v->parser.cbdata);
+}
 
 void repair_margins(VTermState* state) {
     // libvterm lowers the bottom and right margins to a new, smaller size but
