@@ -99,14 +99,13 @@ template <class Call>
 asio::awaitable<Result<bool>> channel_request(std::shared_ptr<Connection> connection, std::shared_ptr<ChannelCore> core,
                                               Call call) {
     if (!core) co_return fail(i18n::tr("канал закрыт"));
-    co_return co_await asio::co_spawn(
-        connection->strand(),
-        [](std::shared_ptr<Connection> c, std::shared_ptr<ChannelCore> core,
-           Call call) -> asio::awaitable<Result<bool>> {
-            int rc = co_await c->step([&] { return core->channel ? call(core->channel) : SSH_ERROR; }, SSH_AGAIN);
-            co_return request_outcome(*c, rc);
-        }(connection, core, std::move(call)),
-        asio::use_awaitable);
+    co_return co_await on_strand(connection,
+                                 [](std::shared_ptr<Connection> c, std::shared_ptr<ChannelCore> core,
+                                    Call call) -> asio::awaitable<Result<bool>> {
+                                     int rc = co_await c->step(
+                                         [&] { return core->channel ? call(core->channel) : SSH_ERROR; }, SSH_AGAIN);
+                                     co_return request_outcome(*c, rc);
+                                 }(connection, core, std::move(call)));
 }
 
 int clamp_int(std::uint32_t value) { return static_cast<int>(std::min<std::uint32_t>(value, 0x7fffffff)); }
@@ -330,8 +329,7 @@ asio::awaitable<std::size_t> Channel::read_some(std::span<char> buffer) {
 
 asio::awaitable<Status> Channel::write(std::span<const char> bytes) {
     if (!core_) co_return fail(i18n::tr("канал закрыт"));
-    co_return co_await asio::co_spawn(connection_->strand(), write_on_strand(connection_, core_, bytes),
-                                      asio::use_awaitable);
+    co_return co_await on_strand(connection_, write_on_strand(connection_, core_, bytes));
 }
 
 asio::awaitable<Status> Channel::send_eof() {
@@ -343,14 +341,13 @@ asio::awaitable<Status> Channel::send_eof() {
 
 asio::awaitable<void> Channel::close() {
     if (!core_) co_return;
-    co_await asio::co_spawn(
-        connection_->strand(),
+    co_await on_strand(
+        connection_,
         [](std::shared_ptr<Connection> connection, std::shared_ptr<ChannelCore> core) -> asio::awaitable<void> {
             connection->release_channel(*core);
             core->end();
             co_return;
-        }(connection_, core_),
-        asio::use_awaitable);
+        }(connection_, core_));
 }
 
 }  // namespace skelvane::ssh
