@@ -1,5 +1,5 @@
 #pragma once
-// One entry of a remote folder listing.
+// One entry of a remote folder listing, and the stamp of a remote file.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +21,16 @@ struct FileEntry {
     bool is_symlink = false;
 
     bool operator==(const FileEntry&) const = default;
+};
+
+// What is remembered of a remote file to notice that someone else changed
+// it: equal when the sizes are equal and so are the times, two absent times
+// counting as equal and an absent one never equal to a present one.
+struct FileStamp {
+    std::optional<std::uint32_t> mtime;
+    std::uint64_t size = 0;  // 0 when the server sends none
+
+    bool operator==(const FileStamp&) const = default;
 };
 
 inline constexpr std::uint32_t MODE_TYPE_MASK = 0xF000;

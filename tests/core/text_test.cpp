@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace skelvane {
 namespace {
 
@@ -26,6 +28,41 @@ TEST(Text, TrimsEveryUnicodeWhiteSpace) {
     EXPECT_TRUE(contains_white_space("a\u00A0b"));
     EXPECT_TRUE(contains_white_space("a\tb"));
     EXPECT_FALSE(contains_white_space("host.example"));
+}
+
+TEST(Text, LossyDecodingReplacesEachIllFormedSequenceOnce) {
+    struct Case {
+        std::string_view bytes, text;
+    };
+    const Case cases[] = {
+        {"plain Привет \U0001F680", "plain Привет \U0001F680"},
+        {"caf\xC3", "caf\uFFFD"},                          // cut at the end
+        {"\xE2\x82z", "\uFFFDz"},                          // cut in the middle: one for both bytes
+        {"\xC0\xAF", "\uFFFD\uFFFD"},                      // overlong: the lead is never valid
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},            // surrogate
+        {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+        {"a\xFF" "b\x80" "c", "a\uFFFDb\uFFFDc"},
+        {std::string_view("\0x", 2), std::string_view("\0x", 2)},
+    };
+    for (const auto& c : cases) {
+        auto text = decode_utf8_lossy(c.bytes);
+        EXPECT_EQ(text, c.text);
+        EXPECT_TRUE(is_valid_utf8(text));
+    }
+}
+
+TEST(Text, WordsSplitAtUnicodeWhiteSpace) {
+    std::string_view rest = "  one\ttwo\u00A0three\u3000\r\nfour \u200Bfive  ";
+    std::vector<std::string_view> words;
+    for (auto word = next_word(rest); !word.empty(); word = next_word(rest)) words.push_back(word);
+    EXPECT_EQ(words, (std::vector<std::string_view>{"one", "two", "three", "four", "\u200Bfive"}));
+    EXPECT_EQ(rest, "");
+}
+
+TEST(Text, ControlCharactersBecomeVisible) {
+    EXPECT_EQ(visible_controls("plain Привет"), "plain Привет");
+    EXPECT_EQ(visible_controls(std::string_view("a\0\n\r\t\x1b[0m\x7f", 10)), "a␀␊␍␉␛[0m␡");
+    EXPECT_EQ(visible_controls("\u0085\u009F\u00A0"), "\uFFFD\uFFFD\u00A0");
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+#pragma once
+// POSIX single-quote quoting: every path or name that goes into a command
+// line run on the server goes through here.
+#include <string>
+#include <string_view>
+
+namespace skelvane {
+
+// The text between single quotes, each single quote inside written as '\''.
+// The shell sees exactly `text`, whatever it holds.
+std::string shell_quote(std::string_view text);
+
+}  // namespace skelvane

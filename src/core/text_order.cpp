@@ -1,0 +1,117 @@
+#include "core/text_order.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <array>
+#include <cstdint>
+
+namespace skelvane {
+namespace {
+
+// The lower-case mapping of one character: at most a few code points.
+struct Lowered {
+    std::array<UChar32, 4> points{};
+    int size = 0;
+};
+
+Lowered lower_char(UChar32 c) {
+    Lowered out;
+    if (c < 0x80) {
+        out.points[0] = (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+        out.size = 1;
+        return out;
+    }
+    UChar source[2];
+    int32_t length = 0;
+    UBool error = false;
+    U16_APPEND(source, length, 2, c, error);
+    UChar mapped[8];
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t mapped_length = u_strToLower(mapped, 8, source, length, "", &status);
+    if (error || U_FAILURE(status) || mapped_length > 8) {
+        out.points[0] = c;
+        out.size = 1;
+        return out;
+    }
+    for (int32_t i = 0; i < mapped_length && out.size < static_cast<int>(out.points.size());) {
+        UChar32 point;
+        U16_NEXT(mapped, i, mapped_length, point);
+        out.points[static_cast<std::size_t>(out.size++)] = point;
+    }
+    return out;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Decodes the character at `pos` and advances; an ill-formed byte counts as
+// a character of its own above every code point, so such names still order.
+UChar32 next_char(std::string_view text, std::size_t& pos) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    auto at = static_cast<int32_t>(pos);
+    UChar32 c = 0;
+    U8_NEXT(bytes, at, static_cast<int32_t>(text.size()), c);
+    if (c < 0) {
+        c = 0x110000 + bytes[pos];
+        at = static_cast<int32_t>(pos + 1);
+    }
+    pos = static_cast<std::size_t>(at);
+    return c;
+}
+
+std::string_view digit_run(std::string_view text, std::size_t& pos) {
+    const std::size_t start = pos;
+    while (pos < text.size() && is_digit(text[pos])) ++pos;
+    auto run = text.substr(start, pos - start);
+    const auto first = run.find_first_not_of('0');
+    return first == std::string_view::npos ? std::string_view{} : run.substr(first);
+}
+
+}  // namespace
+
+std::string lower_full(std::string_view text) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+        .toLower(icu::Locale::getRoot())
+        .toUTF8String(out);
+    return out;
+}
+
+std::strong_ordering compare_lowered(std::string_view a, std::string_view b) {
+    const auto la = lower_full(a);
+    const auto lb = lower_full(b);
+    return std::string_view(la) <=> std::string_view(lb);
+}
+
+std::weak_ordering natural_cmp(std::string_view a, std::string_view b) {
+    std::size_t i = 0, j = 0;
+    for (;;) {
+        if (j >= b.size()) return i >= a.size() ? std::weak_ordering::equivalent : std::weak_ordering::greater;
+        if (i >= a.size()) return std::weak_ordering::less;
+        if (is_digit(a[i]) && is_digit(b[j])) {
+            const auto run_a = digit_run(a, i);
+            const auto run_b = digit_run(b, j);
+            if (run_a.size() != run_b.size()) return run_a.size() <=> run_b.size();
+            if (auto order = run_a <=> run_b; order != 0) return order;
+            continue;
+        }
+        const UChar32 ca = next_char(a, i);
+        const UChar32 cb = next_char(b, j);
+        if (ca == cb) continue;
+        const Lowered la = lower_char(ca);
+        const Lowered lb = lower_char(cb);
+        for (int k = 0; k < la.size || k < lb.size; ++k) {
+            if (k >= la.size) return std::weak_ordering::less;
+            if (k >= lb.size) return std::weak_ordering::greater;
+            const auto pa = la.points[static_cast<std::size_t>(k)];
+            const auto pb = lb.points[static_cast<std::size_t>(k)];
+            if (pa != pb) return pa <=> pb;
+        }
+    }
+}
+
+}  // namespace skelvane
