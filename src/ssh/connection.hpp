@@ -113,6 +113,10 @@ public:
     std::shared_ptr<ChannelCore> adopt_channel(ssh_channel channel);
     // Frees the libssh channel of a core nobody uses any more.
     void release_channel(ChannelCore& core);
+    // Frees it once the server has closed it, libssh holds none of its data
+    // for us and no request waits for its answer (a command that ends at
+    // once closes its channel in the same read as the answer to "exec").
+    void release_if_finished(ChannelCore& core);
     // Moves data libssh still holds for the channel into its inbox, as far as
     // the inbox has room.
     void refill_channel(ChannelCore& core);
