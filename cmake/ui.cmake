@@ -1,8 +1,6 @@
 # What the interface modules build on: Dear ImGui compiled from Debian's
 # source package, SDL2, OpenGL and the built-in fonts.
 
-find_package(SDL2 REQUIRED)
-find_package(SDL2_image REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL)
 find_package(Freetype REQUIRED)
 

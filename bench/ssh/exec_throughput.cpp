@@ -15,15 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/ssh_engine.hpp"
-#include "fixtures/sshd.hpp"
+#include "fixtures/bench_server.hpp"
 
 namespace skelvane::bench {
 namespace {
 
-using testing::EngineHarness;
+using testing::BenchServer;
+using testing::median;
 using testing::run_program;
-using testing::Sshd;
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -66,46 +65,13 @@ asio::awaitable<Result<std::uint64_t>> upload(std::shared_ptr<ssh::SshSession> s
     co_return bytes;
 }
 
-double median(std::vector<double> values) {
-    std::ranges::sort(values);
-    const auto mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 int run(std::uint64_t bytes, int runs) {
-    EngineHarness harness;
-    auto key = harness.dir() / "id_bench";
-    run_program({"ssh-keygen", "-q", "-N", "", "-t", "ed25519", "-f", key.string()});
-    Sshd sshd({.config = {}, .authorized_keys = {testing::read_file(key.string() + ".pub")}});
-    harness.trust(sshd);
-
-    auto profile = EngineHarness::profile_for(sshd, config::AuthMethod::PublicKey);
-    profile.key_path = key.string();
-    testing::ScriptedUser user;
-    auto connected = harness.connect(profile, user);
-    if (!connected.session) {
-        std::fprintf(stderr, "connect failed: %s\n", connected.failure.value_or("?").c_str());
-        return 1;
-    }
-    auto session = connected.session;
-
-    const std::vector<std::string> ssh_base{"ssh",
-                                            "-p",
-                                            std::to_string(sshd.port()),
-                                            "-i",
-                                            key.string(),
-                                            "-o",
-                                            "UserKnownHostsFile=" + harness.known_hosts().string(),
-                                            "-o",
-                                            "StrictHostKeyChecking=yes",
-                                            "-o",
-                                            "BatchMode=yes",
-                                            "-l",
-                                            std::string(testing::kTestUser),
-                                            Sshd::host()};
+    BenchServer server;
+    auto& harness = server.harness();
+    auto session = server.session();
     auto shell_quoted_ssh = [&](const std::string& remote) {
         std::string line;
-        for (const auto& arg : ssh_base) line += "'" + arg + "' ";
+        for (const auto& arg : server.ssh_command({server.host()})) line += "'" + arg + "' ";
         return line + "'" + remote + "'";
     };
 

@@ -1,8 +1,11 @@
 #include "core/text.hpp"
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -18,7 +21,11 @@ UChar32 next_char(std::string_view text, std::int32_t& pos) {
     return c;
 }
 
-bool is_white_space(UChar32 c) { return c >= 0 && u_isUWhiteSpace(c); }
+bool is_space(UChar32 c) { return is_white_space(static_cast<char32_t>(c)); }
+
+std::int32_t length_of(std::string_view text) { return static_cast<std::int32_t>(text.size()); }
+
+const std::uint8_t* bytes_of(std::string_view text) { return reinterpret_cast<const std::uint8_t*>(text.data()); }
 
 constexpr std::string_view REPLACEMENT = "\uFFFD";
 
@@ -61,7 +68,7 @@ Sequence sequence_at(std::string_view text, std::size_t i) {
 std::pair<std::size_t, bool> non_ascii_char_at(std::string_view text, std::size_t pos) {
     auto piece = text.substr(pos, 4);
     std::int32_t end = 0;
-    bool space = is_white_space(next_char(piece, end));
+    bool space = is_space(next_char(piece, end));
     return {static_cast<std::size_t>(end), space};
 }
 
@@ -120,7 +127,7 @@ std::string_view trim_white_space(std::string_view text) {
     std::int32_t last = 0;
     while (pos < end) {
         std::int32_t start = pos;
-        if (!is_white_space(next_char(text, pos))) {
+        if (!is_space(next_char(text, pos))) {
             if (first == end) first = start;
             last = pos;
         }
@@ -136,7 +143,7 @@ std::size_t find_white_space(std::string_view text) {
     std::int32_t end = static_cast<std::int32_t>(text.size());
     while (pos < end) {
         std::int32_t start = pos;
-        if (is_white_space(next_char(text, pos))) return static_cast<std::size_t>(start);
+        if (is_space(next_char(text, pos))) return static_cast<std::size_t>(start);
     }
     return std::string_view::npos;
 }
@@ -178,6 +185,37 @@ std::string visible_controls(std::string_view text) {
         }
     }
     return shown;
+}
+
+bool is_white_space(char32_t c) { return c <= 0x10FFFF && u_isUWhiteSpace(static_cast<UChar32>(c)); }
+
+std::size_t next_char_offset(std::string_view text, std::size_t pos) {
+    if (pos >= text.size()) return text.size();
+    auto i = static_cast<std::int32_t>(pos);
+    U8_FWD_1(bytes_of(text), i, length_of(text));
+    return static_cast<std::size_t>(i);
+}
+
+std::size_t previous_char_offset(std::string_view text, std::size_t pos) {
+    if (pos == 0) return 0;
+    auto i = static_cast<std::int32_t>(std::min(pos, text.size()));
+    U8_BACK_1(bytes_of(text), 0, i);
+    return static_cast<std::size_t>(i);
+}
+
+char32_t code_point_at(std::string_view text, std::size_t pos) {
+    if (pos >= text.size()) return 0;
+    auto i = static_cast<std::int32_t>(pos);
+    UChar32 c = next_char(text, i);
+    return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+}
+
+std::string unicode_upper(std::string_view text) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), length_of(text)))
+        .toUpper(icu::Locale::getRoot())
+        .toUTF8String(out);
+    return out;
 }
 
 }  // namespace skelvane

@@ -26,4 +26,17 @@ std::string_view next_word(std::string_view& rest);
 // so a line feed or an escape in a name cannot break a line or hide itself.
 std::string visible_controls(std::string_view text);
 
+// Stepping over characters of valid UTF-8 by byte offset: the offset of the
+// next character (the end at the last), of the previous one (0 at the
+// first), and the character that starts at `pos` (U+FFFD for an ill-formed
+// sequence).
+std::size_t next_char_offset(std::string_view text, std::size_t pos);
+std::size_t previous_char_offset(std::string_view text, std::size_t pos);
+char32_t code_point_at(std::string_view text, std::size_t pos);
+bool is_white_space(char32_t c);
+
+// Full Unicode upper case (root locale), so Cyrillic and ß are mapped too;
+// the lower case is lower_full (text_order.hpp).
+std::string unicode_upper(std::string_view text);
+
 }  // namespace skelvane

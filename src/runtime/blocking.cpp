@@ -1,5 +1,7 @@
 #include "runtime/blocking.hpp"
 
+#include <exception>
+
 namespace skelvane::runtime {
 
 BlockingPool::BlockingPool(asio::execution_context& context)
@@ -7,6 +9,16 @@ BlockingPool::BlockingPool(asio::execution_context& context)
 
 BlockingPool::BlockingPool(asio::execution_context& context, asio::thread_pool& pool)
     : asio::execution_context::service(context), pool_(&pool) {}
+
+std::string detail::exception_text(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
 
 void BlockingPool::shutdown() {
     if (!own_) return;

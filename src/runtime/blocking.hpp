@@ -1,13 +1,22 @@
 #pragma once
-// Blocking work off the I/O threads. `co_await run_blocking(f)` runs f() on
+// Blocking work off the I/O threads (secrets, key files, known_hosts, the
+// agent, local files, image decoding). `co_await run_blocking(f)` runs f() on
 // the blocking pool and resumes the awaiting coroutine on its own executor,
 // so a task on a connection's strand is back on that strand afterwards. A
 // stalled call then holds up only the task that waits for it, never the I/O
 // threads that carry every other connection.
 //
-// The pool is found through the awaiting coroutine's execution context:
-// IoRuntime installs its blocking pool there; a context without one (a bare
-// io_context in a test) gets a one-thread pool of its own on first use.
+//   auto key = co_await run_blocking([&] { return load_private_key(path, passphrase); });
+//   auto image = co_await run_blocking(runtime.blocking(), [bytes] { return decode(bytes); });
+//
+// Without a pool named, the pool is found through the awaiting coroutine's
+// execution context: IoRuntime installs its blocking pool there; a context
+// without one (a bare io_context in a test) gets a one-thread pool of its own
+// on first use.
+//
+// An exception escaping f (memory exhausted) becomes the error of f's Result
+// when f returns one, with the exception's text; otherwise it is rethrown in
+// the awaiting task.
 #include <asio/associated_executor.hpp>
 #include <asio/async_result.hpp>
 #include <asio/awaitable.hpp>
@@ -22,10 +31,14 @@
 #include <asio/use_awaitable.hpp>
 
 #include <exception>
+#include <expected>
 #include <memory>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
+
+#include "core/error.hpp"
 
 namespace skelvane::runtime {
 
@@ -39,7 +52,7 @@ public:
     // The given pool, which must outlive the context's use of it.
     BlockingPool(asio::execution_context& context, asio::thread_pool& pool);
 
-    asio::thread_pool::executor_type executor() { return pool_->get_executor(); }
+    asio::thread_pool& pool() { return *pool_; }
 
 private:
     void shutdown() override;
@@ -60,6 +73,11 @@ template <>
 struct Completion<void> {
     using signature = void(std::exception_ptr);
 };
+
+template <class R>
+inline constexpr bool is_result = std::is_constructible_v<R, std::unexpected<Error>>;
+
+std::string exception_text(std::exception_ptr failure);
 
 // Runs `f` on `pool`, then completes on the handler's own executor, which is
 // kept busy meanwhile. An exception of `f` is handed to the waiting side.
@@ -84,7 +102,10 @@ auto async_run_blocking(asio::thread_pool::executor_type pool, F f, Token&& toke
                     try {
                         result.emplace(f());
                     } catch (...) {
-                        failure = std::current_exception();
+                        if constexpr (is_result<R>)
+                            result.emplace(std::unexpected(Error(exception_text(std::current_exception()))));
+                        else
+                            failure = std::current_exception();
                     }
                     asio::post(home, [handler = std::move(handler), failure, result = std::move(result)]() mutable {
                         std::move(handler)(failure, std::move(result));
@@ -98,18 +119,22 @@ auto async_run_blocking(asio::thread_pool::executor_type pool, F f, Token&& toke
 }  // namespace detail
 
 template <class F>
-asio::awaitable<std::invoke_result_t<F&>> run_blocking(F f) {
+asio::awaitable<std::invoke_result_t<F&>> run_blocking(asio::thread_pool& pool, F f) {
     using R = std::invoke_result_t<F&>;
-    auto executor = co_await asio::this_coro::executor;
-    auto& pool = asio::use_service<BlockingPool>(asio::query(executor, asio::execution::context));
     if constexpr (std::is_void_v<R>) {
-        co_await detail::async_run_blocking(pool.executor(), std::move(f), asio::use_awaitable);
+        co_await detail::async_run_blocking(pool.get_executor(), std::move(f), asio::use_awaitable);
     } else {
         // Filled unless f threw, and then use_awaitable has thrown already.
-        std::optional<R> result =
-            co_await detail::async_run_blocking(pool.executor(), std::move(f), asio::use_awaitable);
+        std::optional<R> result = co_await detail::async_run_blocking(pool.get_executor(), std::move(f), asio::use_awaitable);
         co_return std::move(*result);
     }
+}
+
+template <class F>
+asio::awaitable<std::invoke_result_t<F&>> run_blocking(F f) {
+    auto executor = co_await asio::this_coro::executor;
+    auto& pool = asio::use_service<BlockingPool>(asio::query(executor, asio::execution::context));
+    co_return co_await run_blocking(pool.pool(), std::move(f));
 }
 
 }  // namespace skelvane::runtime

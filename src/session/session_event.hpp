@@ -8,6 +8,7 @@
 // client whose last reference goes is closed). Records of the subsystems that
 // produce the later kinds are held through shared pointers, so this header
 // needs only their names.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "runtime/channels.hpp"
 #include "ssh/prompts.hpp"
 
 namespace skelvane::ssh {
@@ -145,6 +147,12 @@ struct ForwardResult {
 };
 struct MonitorSample {
     TextResult<std::shared_ptr<monitor::MetricsSample>> result;
+    // When the script's output arrived; rates are timed by it, not by when
+    // a frame got round to the event.
+    std::chrono::steady_clock::time_point arrived_at;
+    // Released with the event, applied or dropped: until then the sampler
+    // starts no further run, so at most one sample waits for the interface.
+    runtime::OneShotSender<bool> taken;
 };
 struct ThumbnailLoaded {
     std::string path;

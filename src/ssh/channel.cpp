@@ -319,14 +319,20 @@ asio::awaitable<std::size_t> Channel::read_some(std::span<char> buffer) {
                 inbox.pop_front();
             }
             if (!inbox.empty()) {
-                auto& front = inbox.front();
-                const auto n = std::min(buffer.size(), front.bytes.size() - core_->front_offset);
-                std::memcpy(buffer.data(), front.bytes.data() + core_->front_offset, n);
-                core_->front_offset += n;
-                if (core_->front_offset == front.bytes.size()) {
-                    core_->buffered -= front.bytes.size();
-                    core_->front_offset = 0;
-                    inbox.pop_front();
+                // Everything queued in a row, so a bulk reader wakes once per
+                // batch rather than once per packet.
+                std::size_t n = 0;
+                while (n < buffer.size() && !inbox.empty() && inbox.front().kind == ChannelMessage::Kind::Data) {
+                    auto& front = inbox.front();
+                    const auto take = std::min(buffer.size() - n, front.bytes.size() - core_->front_offset);
+                    std::memcpy(buffer.data() + n, front.bytes.data() + core_->front_offset, take);
+                    n += take;
+                    core_->front_offset += take;
+                    if (core_->front_offset == front.bytes.size()) {
+                        core_->buffered -= front.bytes.size();
+                        core_->front_offset = 0;
+                        inbox.pop_front();
+                    }
                 }
                 refill_if_room(connection_, core_);
                 co_return n;

@@ -93,7 +93,8 @@ public:
     // time (next_message or read_some).
     asio::awaitable<ChannelMessage> next_message();
     // Standard output only, as a byte stream: at most buffer.size() bytes,
-    // 0 at the end of the stream. Extended data and exit status are skipped.
+    // as much as has arrived, 0 at the end of the stream (its Eof or Closed
+    // stays for next_message). Extended data and exit status are skipped.
     asio::awaitable<std::size_t> read_some(std::span<char> buffer);
 
     // Completes once libssh has taken every byte (waiting for the server's

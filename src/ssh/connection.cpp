@@ -21,6 +21,13 @@ namespace {
 constexpr const char* kKeepaliveAddress = "keepalive.invalid";
 constexpr int kKeepalivePort = 1;
 
+// A forward to any port tries ports of the dynamic range (RFC 6335).
+constexpr std::uint32_t kFirstDynamicPort = 49152;
+constexpr int kAnyPortAttempts = 8;
+
+// Polls per readiness of the socket, 4 KiB read each.
+constexpr int kPollRounds = 64;
+
 constexpr std::uint64_t kRekeyBytes = 1024ull * 1024 * 1024;
 constexpr std::uint32_t kRekeySeconds = 3600;
 
@@ -70,7 +77,8 @@ Connection::Connection(asio::any_io_executor executor, platform::UniqueFd wait_f
     : strand_(asio::make_strand(std::move(executor))),
       session_(ssh_new()),
       socket_(strand_, wait_fd.release()),
-      keepalive_timer_(strand_) {}
+      keepalive_timer_(strand_),
+      port_picker_(std::random_device{}()) {}
 
 Connection::~Connection() {
     // The session frees its channels; no core may point at them afterwards.
@@ -125,7 +133,12 @@ void Connection::flush_soon() {
 
 void Connection::poll_once() {
     if (closed_) return;
-    int rc = ssh_event_dopoll(event_.get(), 0);
+    // libssh reads at most 4 KiB per poll: while more has arrived, poll again
+    // before going back to the reactor, a bounded number of times so the
+    // strand's other work still runs.
+    int rc = SSH_OK;
+    for (int round = 0; round < kPollRounds && rc == SSH_OK && !closed_; ++round)
+        rc = ssh_event_dopoll(event_.get(), 0);
     if (closed_) return;  // a callback may have ended the connection
     if (rc == SSH_ERROR || (ssh_get_status(raw()) & (SSH_CLOSED | SSH_CLOSED_ERROR))) {
         close_now(libssh_error(raw()), false);
@@ -215,40 +228,70 @@ asio::awaitable<Result<std::uint32_t>> Connection::global_request(GlobalRequest 
 
 // libssh has one slot for the reply of a global request: a second request
 // sent while one is pending takes over its reply. So they go one at a time.
-// Forwards are never asked for with a bound-port pointer: libssh 0.10 reads
-// that port from whatever packet came last, which can be channel data.
 asio::awaitable<void> Connection::run_global_requests() {
     auto self = shared_from_this();
     while (!global_requests_.empty()) {
         PendingRequest request = std::move(global_requests_.front());
         global_requests_.pop_front();
         global_in_flight_ = true;
-        int rc = co_await step(
-            [&] {
-                switch (request.kind) {
-                    case GlobalRequest::ListenForward:
-                        return ssh_channel_listen_forward(raw(), request.address.c_str(),
-                                                          static_cast<int>(request.port), nullptr);
-                    case GlobalRequest::CancelForward:
-                        return ssh_channel_cancel_forward(raw(), request.address.c_str(),
-                                                          static_cast<int>(request.port));
-                    case GlobalRequest::Keepalive:
-                        return ssh_channel_cancel_forward(raw(), kKeepaliveAddress, kKeepalivePort);
-                }
-                return SSH_ERROR;
-            },
-            SSH_AGAIN);
+        Result<std::uint32_t> outcome = request.port;
+        if (request.kind == GlobalRequest::ListenForward && request.port == 0) {
+            outcome = co_await listen_on_any_port(request.address);
+        } else {
+            int rc = co_await send_global_request(request.kind, request.address, request.port);
+            // A keepalive is refused by design; only a lost connection fails it.
+            const bool refusal_expected = request.kind == GlobalRequest::Keepalive;
+            outcome = refusal_expected && refused(rc) ? request.port : global_outcome(rc, request.port);
+        }
         global_in_flight_ = false;
         keepalive_missed_ = 0;
-        Result<std::uint32_t> outcome = request.port;
-        if (closed_ || (rc != SSH_OK && ssh_get_error_code(raw()) != SSH_REQUEST_DENIED)) {
-            outcome = fail(last_error());
-        } else if (rc != SSH_OK && request.kind != GlobalRequest::Keepalive) {
-            outcome = fail(libssh_error(raw()));  // the server refused
-        }
         std::move(request.done).send(std::move(outcome));
     }
     global_running_ = false;
+}
+
+asio::awaitable<int> Connection::send_global_request(GlobalRequest kind, const std::string& address,
+                                                     std::uint32_t port) {
+    co_return co_await step(
+        [&] {
+            switch (kind) {
+                case GlobalRequest::ListenForward:
+                    return ssh_channel_listen_forward(raw(), address.c_str(), static_cast<int>(port), nullptr);
+                case GlobalRequest::CancelForward:
+                    return ssh_channel_cancel_forward(raw(), address.c_str(), static_cast<int>(port));
+                case GlobalRequest::Keepalive:
+                    return ssh_channel_cancel_forward(raw(), kKeepaliveAddress, kKeepalivePort);
+            }
+            return SSH_ERROR;
+        },
+        SSH_AGAIN);
+}
+
+bool Connection::refused(int rc) const {
+    return rc != SSH_OK && !closed_ && ssh_get_error_code(raw()) == SSH_REQUEST_DENIED;
+}
+
+Result<std::uint32_t> Connection::global_outcome(int rc, std::uint32_t port) const {
+    if (rc == SSH_OK && !closed_) return port;
+    if (refused(rc)) return fail(libssh_error(raw()));
+    return fail(last_error());
+}
+
+// libssh 0.10 keeps no copy of the reply to "tcpip-forward": asked for the
+// port a request for port 0 was bound to, it reads it from whatever it
+// decoded last, which under traffic is the header of the next packet. So
+// "any port" is asked for as specific free-looking ports, one after another,
+// until the server grants one; a refusal of every try gives the last refusal.
+asio::awaitable<Result<std::uint32_t>> Connection::listen_on_any_port(const std::string& address) {
+    std::uniform_int_distribution<std::uint32_t> dynamic_ports(kFirstDynamicPort, 65535);
+    Result<std::uint32_t> outcome = fail(last_error());
+    for (int attempt = 0; attempt < kAnyPortAttempts && !closed_; ++attempt) {
+        const auto port = dynamic_ports(port_picker_);
+        const int rc = co_await send_global_request(GlobalRequest::ListenForward, address, port);
+        outcome = global_outcome(rc, port);
+        if (!refused(rc)) break;
+    }
+    co_return outcome;
 }
 
 bool Connection::on_channel_open(ssh_message message) {

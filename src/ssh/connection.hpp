@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,8 @@ public:
     void refill_channel(ChannelCore& core);
 
     // "tcpip-forward" / "cancel-tcpip-forward", one global request at a time.
+    // A forward gives the port the server listens on: the one it reported
+    // for a request for port 0, else the requested one.
     enum class GlobalRequest { ListenForward, CancelForward, Keepalive };
     asio::awaitable<Result<std::uint32_t>> global_request(GlobalRequest kind, std::string address, std::uint32_t port);
 
@@ -146,6 +149,10 @@ private:
     asio::awaitable<void> pump();
     asio::awaitable<void> keepalive_loop(std::chrono::milliseconds interval);
     asio::awaitable<void> run_global_requests();
+    asio::awaitable<int> send_global_request(GlobalRequest kind, const std::string& address, std::uint32_t port);
+    asio::awaitable<Result<std::uint32_t>> listen_on_any_port(const std::string& address);
+    bool refused(int rc) const;
+    Result<std::uint32_t> global_outcome(int rc, std::uint32_t port) const;
     void wake_progress(bool alive);
 
     struct PendingRequest {
@@ -172,6 +179,8 @@ private:
     bool global_in_flight_ = false;  // a global request was sent and awaits its reply
     bool keepalive_queued_ = false;
     int keepalive_missed_ = 0;
+    // Not thread_local: a coroutine may resume on another thread.
+    std::minstd_rand port_picker_;
     ChannelOpenHandler on_forwarded_channel_;
 };
 

@@ -17,10 +17,10 @@ void RemoteForwards::insert(std::uint32_t port, RemoteForwardFn callback) {
     replaced = std::exchange(slot, std::move(callback));
 }
 
-void RemoteForwards::remove(std::uint32_t port) {
+void RemoteForwards::remove(std::uint32_t port, const RemoteForwardFn& callback) {
     RemoteForwardFn removed;
     std::lock_guard lock(mutex_);
-    if (auto it = callbacks_.find(port); it != callbacks_.end()) {
+    if (auto it = callbacks_.find(port); it != callbacks_.end() && it->second == callback) {
         removed = std::move(it->second);
         callbacks_.erase(it);
     }

@@ -39,7 +39,9 @@ class RemoteForwards {
 public:
     // Replaces (and releases) an earlier entry for the port.
     void insert(std::uint32_t port, RemoteForwardFn callback);
-    void remove(std::uint32_t port);
+    // Removes the port's entry only while it is `callback`: a forward that
+    // took the port over later keeps it.
+    void remove(std::uint32_t port, const RemoteForwardFn& callback);
     RemoteForwardFn find(std::uint32_t port) const;
 
 private:

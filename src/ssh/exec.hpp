@@ -3,7 +3,10 @@
 #include <asio/awaitable.hpp>
 #include <asio/ip/tcp.hpp>
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -17,9 +20,18 @@ struct ExecOutput {
     std::optional<std::uint32_t> exit_status;
 };
 
+struct ExecLimits {
+    // From the exec request on; zero sets none.
+    std::chrono::milliseconds time_limit{0};
+    std::size_t max_output = std::numeric_limits<std::size_t>::max();
+};
+
 // Runs `command` unchanged (callers quote with shell_quote) and collects
 // everything until the channel ends. No time-out and no size limit.
 asio::awaitable<Result<ExecOutput>> exec_command(SshSession& session, std::string command);
+// The same within limits: past either the channel is closed and the command
+// fails, with "сервер не ответил за {secs} с" or "вывод команды превысил {mib} МБ".
+asio::awaitable<Result<ExecOutput>> exec_command(SshSession& session, std::string command, ExecLimits limits);
 
 // A "direct-tcpip" channel to host:port as seen from the server, announcing
 // `originator`. Failure: "сервер отказал в соединении с {host}:{port}: {e}".

@@ -35,8 +35,8 @@ public:
     asio::awaitable<Result<Channel>> open_direct_tcpip_channel(std::string host, std::uint16_t port,
                                                                std::string originator, std::uint16_t originator_port);
 
-    // "tcpip-forward" with want-reply; the port the forward is known under
-    // (the requested one: a bound-port reply is never asked for).
+    // "tcpip-forward" with want-reply; the port the forward is known under:
+    // the one the server bound for a request for port 0, else the requested one.
     asio::awaitable<Result<std::uint32_t>> request_remote_forward(std::string address, std::uint32_t port);
     // "cancel-tcpip-forward" with want-reply.
     asio::awaitable<Status> cancel_remote_forward(std::string address, std::uint32_t port);

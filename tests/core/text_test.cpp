@@ -41,7 +41,10 @@ TEST(Text, LossyDecodingReplacesEachIllFormedSequenceOnce) {
         {"\xC0\xAF", "\uFFFD\uFFFD"},                      // overlong: the lead is never valid
         {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},            // surrogate
         {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
-        {"a\xFF" "b\x80" "c", "a\uFFFDb\uFFFDc"},
+        {"a\xFF"
+         "b\x80"
+         "c",
+         "a\uFFFDb\uFFFDc"},
         {std::string_view("\0x", 2), std::string_view("\0x", 2)},
     };
     for (const auto& c : cases) {
@@ -64,6 +67,24 @@ TEST(Text, ControlCharactersBecomeVisible) {
     EXPECT_EQ(visible_controls(std::string_view("a\0\n\r\t\x1b[0m\x7f", 10)), "a␀␊␍␉␛[0m␡");
     EXPECT_EQ(visible_controls("\u0085\u009F\u00A0"), "\uFFFD\uFFFD\u00A0");
 }
+
+TEST(Text, StepsOverWholeCharacters) {
+    const std::string text = "aж😀b";  // 1, 2, 4 and 1 bytes
+    std::vector<std::size_t> forward{0};
+    while (forward.back() < text.size()) forward.push_back(next_char_offset(text, forward.back()));
+    EXPECT_EQ(forward, (std::vector<std::size_t>{0, 1, 3, 7, 8}));
+    EXPECT_EQ(previous_char_offset(text, 7), 3u);
+    EXPECT_EQ(previous_char_offset(text, 3), 1u);
+    EXPECT_EQ(previous_char_offset(text, 0), 0u);
+    EXPECT_EQ(next_char_offset(text, 8), 8u);
+    EXPECT_EQ(code_point_at(text, 1), U'ж');
+    EXPECT_EQ(code_point_at(text, 3), U'😀');
+    EXPECT_EQ(code_point_at("\xFF", 0), U'\uFFFD');
+    EXPECT_TRUE(is_white_space(U'\u3000'));
+    EXPECT_FALSE(is_white_space(U'\u200B'));
+}
+
+TEST(Text, UnicodeUpperCase) { EXPECT_EQ(unicode_upper("straße ёж"), "STRASSE ЁЖ"); }
 
 }  // namespace
 }  // namespace skelvane

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 #include <asio/strand.hpp>
 #include <asio/use_future.hpp>
 
 #include <future>
+#include <new>
 #include <semaphore>
 #include <stdexcept>
 #include <thread>
@@ -76,6 +78,33 @@ TEST(RunBlocking, AnExceptionReachesTheWaitingTaskAndAVoidCallCompletes) {
     io.run();
     EXPECT_TRUE(ran);
     EXPECT_EQ(thrown.get(), "boom");
+}
+
+TEST(RunBlocking, OnAGivenPoolAnExceptionBecomesTheResultsError) {
+    auto runtime = IoRuntime::start(1, 1);
+    ASSERT_TRUE(runtime);
+    IoRuntime& rt = **runtime;
+    std::promise<std::tuple<std::thread::id, std::thread::id, std::thread::id, Result<int>, Result<int>>> done;
+    asio::co_spawn(
+        rt.io(),
+        [&]() -> asio::awaitable<void> {
+            const auto task_thread = std::this_thread::get_id();
+            std::thread::id job_thread;
+            Result<int> value = co_await run_blocking(rt.blocking(), [&]() -> Result<int> {
+                job_thread = std::this_thread::get_id();
+                return 42;
+            });
+            const auto resumed_thread = std::this_thread::get_id();
+            Result<int> thrown = co_await run_blocking(rt.blocking(), []() -> Result<int> { throw std::bad_alloc(); });
+            done.set_value({task_thread, job_thread, resumed_thread, value, thrown});
+        },
+        asio::detached);
+    auto [task_thread, job_thread, resumed_thread, value, thrown] = done.get_future().get();
+    EXPECT_NE(job_thread, task_thread);
+    EXPECT_EQ(resumed_thread, task_thread);  // the only I/O thread
+    EXPECT_EQ(value, 42);
+    ASSERT_FALSE(thrown);
+    EXPECT_EQ(thrown.error().render(), "std::bad_alloc");
 }
 
 }  // namespace

@@ -101,6 +101,26 @@ TEST_F(ExecFixture, WritingToAClosedChannelSaysSoInTheInterfaceLanguage) {
     EXPECT_EQ(written.error().render(), "channel closed");
 }
 
+// Past a limit the channel is closed and the command fails; the connection
+// carries on.
+TEST_F(ExecFixture, LimitsEndACommandThatRunsTooLongOrPrintsTooMuch) {
+    auto limited = [&](std::string command, ssh::ExecLimits limits) {
+        return harness.run(ssh::exec_command(*session, std::move(command), limits));
+    };
+    auto slow = limited("echo early; sleep 60", {1000ms});
+    ASSERT_FALSE(slow);
+    EXPECT_EQ(slow.error().render(), "сервер не ответил за 1 с");
+
+    auto chatty = limited("head -c 3000000 /dev/zero; sleep 60", {0ms, 1 << 20});
+    ASSERT_FALSE(chatty);
+    EXPECT_EQ(chatty.error().render(), "вывод команды превысил 1 МБ");
+
+    auto exact = limited("head -c 1048576 /dev/zero", {60s, 1 << 20});
+    ASSERT_TRUE(exact) << exact.error().render();
+    EXPECT_EQ(exact->output.size(), 1u << 20);
+    EXPECT_EQ(exact->exit_status, 0u);
+}
+
 TEST_F(ExecFixture, TheSftpSubsystemChannelCarriesTheProtocol) {
     auto version = harness.run([](std::shared_ptr<ssh::SshSession> s) -> asio::awaitable<Result<std::string>> {
         auto channel = co_await s->open_session_channel();

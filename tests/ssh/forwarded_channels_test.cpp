@@ -81,7 +81,8 @@ TEST_F(RemoteForward, ChannelsReachTheForwardOfTheirPortAndStopWhenItIsCancelled
     ASSERT_TRUE(bound) << bound.error().render();
     EXPECT_EQ(*bound, port);
     auto seen = std::make_shared<Originator>();
-    session->remote_forwards().insert(*bound, shouting_forward(harness.runtime().executor(), seen));
+    auto callback = shouting_forward(harness.runtime().executor(), seen);
+    session->remote_forwards().insert(*bound, callback);
 
     std::uint16_t client_port = 0;
     EXPECT_EQ(talk(port, "hello over ssh", &client_port), "HELLO OVER SSH");
@@ -99,9 +100,47 @@ TEST_F(RemoteForward, ChannelsReachTheForwardOfTheirPortAndStopWhenItIsCancelled
     ASSERT_TRUE(still);
     EXPECT_EQ(still->output, "alive\n");
 
-    session->remote_forwards().remove(port);
+    session->remote_forwards().remove(port, callback);
     EXPECT_TRUE(harness.run(session->cancel_remote_forward("127.0.0.1", port)));
     EXPECT_EQ(talk(port, "gone?"), "");
+}
+
+TEST_F(RemoteForward, ARequestForPortZeroGetsTheBoundPortAndItsChannels) {
+    ASSERT_TRUE(connect());
+    auto bound = harness.run(session->request_remote_forward("127.0.0.1", 0));
+    ASSERT_TRUE(bound) << bound.error().render();
+    ASSERT_NE(*bound, 0u);
+    auto seen = std::make_shared<Originator>();
+    session->remote_forwards().insert(*bound, shouting_forward(harness.runtime().executor(), seen));
+    EXPECT_EQ(talk(static_cast<std::uint16_t>(*bound), "any port"), "ANY PORT");
+}
+
+// libssh would read a bound port from whatever packet it decoded last; with
+// another channel streaming meanwhile every port given must be the real one,
+// and the stream must lose nothing.
+TEST_F(RemoteForward, PortZeroAmongOtherTrafficGivesRealPorts) {
+    ASSERT_TRUE(connect());
+    constexpr std::uint64_t kStream = 64ull << 20;
+    auto stream = asio::co_spawn(
+        harness.runtime().executor(),
+        [](std::shared_ptr<ssh::SshSession> s) -> asio::awaitable<std::uint64_t> {
+            auto channel = co_await s->open_session_channel();
+            if (!channel || !co_await channel->request_exec("head -c " + std::to_string(kStream) + " /dev/zero"))
+                co_return 0;
+            std::uint64_t received = 0;
+            char buf[65536];
+            while (auto n = co_await channel->read_some(buf)) received += n;
+            co_return received;
+        }(session),
+        asio::use_future);
+    auto callback = shouting_forward(harness.runtime().executor(), std::make_shared<Originator>());
+    for (int i = 0; i < 10; ++i) {
+        auto bound = harness.run(session->request_remote_forward("127.0.0.1", 0));
+        ASSERT_TRUE(bound) << bound.error().render();
+        session->remote_forwards().insert(*bound, callback);
+        EXPECT_EQ(talk(static_cast<std::uint16_t>(*bound), "mine"), "MINE") << "port " << *bound;
+    }
+    EXPECT_EQ(within(std::move(stream), 60s), kStream);
 }
 
 // libssh keeps one slot for global-request replies; keepalives and forward

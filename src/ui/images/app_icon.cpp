@@ -1,6 +1,7 @@
 #include "ui/images/app_icon.hpp"
 
 #include "embedded/images.hpp"
+#include "images/decode.hpp"
 
 namespace skelvane::ui {
 namespace {
@@ -11,8 +12,14 @@ constexpr std::string_view CACHE_NAME = "app-icon-texture";
 
 std::string_view app_icon_png() { return embedded::images()[0].bytes; }
 
+Result<RgbaImage> decode_app_icon(std::string_view png) {
+    auto image = images::decode_image(png, images::VIEWER_MAX_SIDE);
+    if (!image) return std::unexpected(std::move(image.error()));
+    return std::move(image->pixels);
+}
+
 UniqueSurface app_icon_surface() {
-    auto image = decode_image(app_icon_png());
+    auto image = decode_app_icon(app_icon_png());
     return image ? surface_of(*image) : nullptr;
 }
 
@@ -22,7 +29,7 @@ void store_app_icon(TextureStore& store, ImTextureID texture) { store.keep_named
 
 ImTextureID app_icon_texture_id(TextureStore& store, std::string_view png) {
     if (auto cached = load_app_icon(store)) return *cached;
-    RgbaImage image = decode_image(png).value_or(RgbaImage{});
+    RgbaImage image = decode_app_icon(png).value_or(RgbaImage{});
     ImTextureID texture = store.upload(image, TextureOptions{.linear = true, .mipmaps = true, .clamp_edges = true});
     store_app_icon(store, texture);
     return texture;

@@ -6,13 +6,16 @@
 
 #include <imgui.h>
 
-#include "ui/images/decode.hpp"
+#include "core/error.hpp"
+#include "ui/images/surface.hpp"
 #include "ui/platform/texture_store.hpp"
 #include "ui/widgets/response.hpp"
 
 namespace skelvane::ui {
 
 std::string_view app_icon_png();
+// The icon's pixels at their own size.
+Result<RgbaImage> decode_app_icon(std::string_view png);
 
 // For the native windows; null when the PNG does not decode.
 UniqueSurface app_icon_surface();

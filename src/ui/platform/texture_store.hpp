@@ -10,6 +10,8 @@
 
 #include <imgui.h>
 
+#include "images/rgba_image.hpp"
+
 namespace skelvane::ui {
 
 struct TextureOptions {
@@ -18,12 +20,7 @@ struct TextureOptions {
     bool clamp_edges = true;
 };
 
-// Pixels of an image, 8 bits per channel, RGBA, straight alpha.
-struct RgbaImage {
-    int width = 0;
-    int height = 0;
-    std::basic_string<std::uint8_t> pixels;
-};
+using images::RgbaImage;
 
 class TextureStore {
 public:

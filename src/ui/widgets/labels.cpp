@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "ui/style/im_color.hpp"
 #include "ui/widgets/text.hpp"
 
@@ -40,15 +37,6 @@ ImVec2 spaced_line(FontSelection choice, std::string_view text, float spacing, I
 }
 
 }  // namespace
-
-std::string unicode_upper(std::string_view text) {
-    icu::UnicodeString s =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    s.toUpper(icu::Locale::getRoot());
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
 
 void status_dot(Rgba color) {
     const Response r = allocate(0, ImVec2(10.0f, 10.0f), Sense::Hover);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/text.hpp"
 #include "ui/style/palette.hpp"
 #include "ui/widgets/frame.hpp"
 #include "ui/widgets/response.hpp"
@@ -15,8 +16,5 @@ Response pill_label(std::string_view text, Rgba color);
 void section_heading(std::string_view text);
 // The host card's frame for hover amount t.
 FrameStyle lerp_card_colors(const UiPalette& p, float t);
-
-// Full Unicode upper case, so Cyrillic letters are converted too.
-std::string unicode_upper(std::string_view text);
 
 }  // namespace skelvane::ui

@@ -12,7 +12,7 @@ namespace {
 using testing::RecordingTextures;
 
 TEST(AppIcon, EmbeddedPngIsA256SquareWithStraightAlpha) {
-    auto image = decode_image(app_icon_png());
+    auto image = decode_app_icon(app_icon_png());
     ASSERT_TRUE(image) << image.error().render();
     EXPECT_EQ(image->width, 256);
     EXPECT_EQ(image->height, 256);

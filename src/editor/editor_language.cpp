@@ -1,0 +1,29 @@
+#include "editor/editor_language.hpp"
+
+#include <array>
+
+#include "core/text_order.hpp"
+
+namespace skelvane::editor {
+
+std::string editor_language(std::string_view file_name) {
+    const std::string name = lower_full(file_name);
+    if (name == "makefile") return "Makefile";
+    if (name == "dockerfile") return "Dockerfile";
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return "sh";
+    std::string extension = name.substr(dot + 1);
+    if (extension == "yml") return "yaml";
+    constexpr std::array<std::string_view, 5> INI_LIKE{"cfg", "ini", "env", "conf", "service"};
+    for (std::string_view like : INI_LIKE)
+        if (extension == like) return "ini";
+    return extension;
+}
+
+std::string_view remote_file_name(std::string_view path) {
+    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace skelvane::editor

@@ -1,0 +1,43 @@
+#include "editor/editor_language.hpp"
+
+#include <gtest/gtest.h>
+
+namespace skelvane::editor {
+namespace {
+
+TEST(EditorLanguage, KeysOfFileNames) {
+    struct Case {
+        std::string_view name;
+        std::string_view key;
+    };
+    const Case cases[] = {
+        {"Makefile", "Makefile"},
+        {"GNUmakefile", "sh"},
+        {"Dockerfile", "Dockerfile"},
+        {"DOCKERFILE", "Dockerfile"},
+        {"Dockerfile.dev", "dev"},
+        {".bashrc", "sh"},
+        {"notes.", "sh"},
+        {"CONFIG.YML", "yaml"},
+        {"nginx.conf", "ini"},
+        {"app.service", "ini"},
+        {".env", "sh"},
+        {"prod.env", "ini"},
+        {"archive.tar.gz", "gz"},
+        {"main.RS", "rs"},
+        {"ДАННЫЕ.JSON", "json"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(editor_language(c.name), c.key) << c.name;
+}
+
+TEST(EditorLanguage, FileNamesOfRemotePaths) {
+    EXPECT_EQ(remote_file_name("/etc/nginx/nginx.conf"), "nginx.conf");
+    EXPECT_EQ(remote_file_name("/srv/app//"), "app");
+    EXPECT_EQ(remote_file_name("notes.txt"), "notes.txt");
+    EXPECT_EQ(remote_file_name("/"), "");
+    EXPECT_EQ(remote_file_name("///"), "");
+    EXPECT_EQ(remote_file_name(""), "");
+}
+
+}  // namespace
+}  // namespace skelvane::editor
