@@ -96,6 +96,18 @@ TEST_F(ForwardLocal, StoppingClosesTheListenerButNotTheOpenConnections) {
     EXPECT_TRUE(eventually([&] { return stats->active == 0 && stats->bytes == 12; }));
 }
 
+TEST_F(ForwardLocal, ConnectionsEndWithTheSshConnection) {
+    auto running = forward_to_echo();
+    ASSERT_TRUE(running);
+    TcpClient client(port);
+    client.send("ping");
+    ASSERT_EQ(client.receive(4), "ping");
+    harness.run(session->disconnect());
+    EXPECT_EQ(client.receive_all(), "");
+    EXPECT_NE(client.last_end(), StreamEnd::TimedOut);
+    EXPECT_TRUE(eventually([&] { return running->stats()->active == 0; }));
+}
+
 TEST_F(ForwardRemote, IsReachedFromTheServerSideUntilReleased) {
     EchoServer echo;
     const auto port = free_local_port();
