@@ -18,4 +18,4 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 bash scripts/build.sh "$dir" "${opts[@]}"
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
-  ctest --test-dir "$dir" -j "$(nproc)" --output-on-failure --timeout 120
+  ctest --test-dir "$dir" -j "$(nproc)" --test-load "$(nproc)" --output-on-failure --timeout 120
