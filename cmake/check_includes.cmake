@@ -11,6 +11,9 @@
 #   src/main.cpp         the program: every module but the testing libraries
 #   tests/<module>/...   that module, what it uses, and the testing libraries
 #   tests/fixtures, bench: anything
+#
+# Only the platform module calls the operating system: its headers (unistd.h,
+# fcntl.h, sys/..., pthread.h, windows.h, ...) are refused elsewhere in src/.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -50,12 +53,19 @@ function(owner_of out relative)
   set(${out} "${best}" PARENT_SCOPE)
 endfunction()
 
+set(os_headers
+  "unistd\\.h" "fcntl\\.h" "sys/[^>]*" "pwd\\.h" "grp\\.h" "pthread\\.h" "poll\\.h" "netinet/[^>]*"
+  "arpa/[^>]*" "netdb\\.h" "dirent\\.h" "signal\\.h" "termios\\.h" "dlfcn\\.h" "spawn\\.h"
+  "windows\\.h" "winsock2\\.h" "shlobj\\.h")
+list(JOIN os_headers "|" os_pattern)
+
 set(faults "")
 file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}"
   "${SOURCE_DIR}/src/*.cpp" "${SOURCE_DIR}/src/*.hpp" "${SOURCE_DIR}/src/*.h"
   "${SOURCE_DIR}/tests/*.cpp" "${SOURCE_DIR}/tests/*.hpp")
 foreach(file IN LISTS files)
   set(allowed "")
+  set(check_os FALSE)
   if(file STREQUAL "src/main.cpp")
     set(allowed ${modules})
     list(REMOVE_ITEM allowed ${testing})
@@ -66,6 +76,9 @@ foreach(file IN LISTS files)
       continue()
     endif()
     set(allowed ${owner} ${uses_${owner}})
+    if(NOT owner STREQUAL "platform")
+      set(check_os TRUE)
+    endif()
   elseif(file MATCHES "^tests/fixtures/")
     continue()
   elseif(file MATCHES "^tests/(.*)$")
@@ -76,7 +89,7 @@ foreach(file IN LISTS files)
     set(allowed ${owner} ${uses_${owner}} ${testing})
   endif()
 
-  file(STRINGS "${SOURCE_DIR}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  file(STRINGS "${SOURCE_DIR}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(include IN LISTS includes)
     if(include MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
       set(header "${CMAKE_MATCH_1}")
@@ -84,6 +97,8 @@ foreach(file IN LISTS files)
       if(NOT target STREQUAL "" AND NOT target IN_LIST allowed)
         list(APPEND faults "${file}: includes ${header}, but ${target} is not below this file's module")
       endif()
+    elseif(check_os AND include MATCHES "#[ \t]*include[ \t]*<(${os_pattern})>")
+      list(APPEND faults "${file}: includes <${CMAKE_MATCH_1}>, but only src/platform calls the operating system")
     endif()
   endforeach()
 endforeach()

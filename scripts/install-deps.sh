@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the program and the tests need,
-# and fetches the GUI toolkit's source package. Safe to run again.
+# and fetches the source packages we compile ourselves (the GUI toolkit,
+# the terminal library). Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +10,7 @@ packages=(
   cmake ninja-build g++ pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format
   # core libraries
   libtomlplusplus-dev libspdlog-dev libfmt-dev libasio-dev libssh-dev libssl-dev libargon2-dev
-  libsecret-1-dev libicu-dev libvterm-dev libpcre2-dev uuid-dev
+  libsecret-1-dev libicu-dev libpcre2-dev uuid-dev
   # interface
   libsdl2-dev libsdl2-image-dev libgl-dev libgl1-mesa-dri libfreetype-dev libstb-dev
   libkf5syntaxhighlighting-dev
@@ -30,3 +31,4 @@ if ((${#missing[@]})); then
 fi
 
 bash scripts/fetch-imgui.sh
+bash scripts/fetch-libvterm.sh

@@ -1,47 +1,24 @@
 #include "config/config_files.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
-
-#include "config/atomic_write.hpp"
 #include "core/text.hpp"
 #include "i18n/i18n.hpp"
+#include "platform/files.hpp"
 
 namespace skelvane::config {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ReadFailure {
-    bool missing = false;
-    std::string description;
-};
+// Far beyond any real file; a larger one is reported as unreadable rather
+// than read into memory.
+constexpr std::size_t kMaxFileSize = 64 * 1024 * 1024;
 
 // The whole file as UTF-8 text.
-std::expected<std::string, ReadFailure> read_text(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        int code = errno;
-        return std::unexpected(ReadFailure{code == ENOENT, std::system_category().message(code)});
-    }
-    std::string text;
-    char buffer[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int code = errno;
-            ::close(fd);
-            return std::unexpected(ReadFailure{false, std::system_category().message(code)});
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (!is_valid_utf8(text)) return std::unexpected(ReadFailure{false, "stream did not contain valid UTF-8"});
+std::expected<std::string, platform::ReadError> read_text(const fs::path& path) {
+    auto text = platform::read_file(path, kMaxFileSize);
+    if (text && !is_valid_utf8(*text))
+        return std::unexpected(
+            platform::ReadError{platform::ReadError::Kind::Failed, "stream did not contain valid UTF-8"});
     return text;
 }
 
@@ -61,9 +38,9 @@ template <class Record>
 Loaded<std::optional<Record>> load_record(const fs::path& path, Result<Record> (*parse)(std::string_view)) {
     auto text = read_text(path);
     if (!text) {
-        if (text.error().missing) return {std::nullopt, std::nullopt};
-        return {std::nullopt, i18n::tr("Не удалось прочитать {path}: {e}",
-                                       {{"path", path.string()}, {"e", text.error().description}})};
+        if (text.error().kind == platform::ReadError::Kind::Missing) return {std::nullopt, std::nullopt};
+        return {std::nullopt,
+                i18n::tr("Не удалось прочитать {path}: {e}", {{"path", path.string()}, {"e", text.error().text}})};
     }
     auto record = parse(*text);
     if (record) return {std::move(*record), std::nullopt};
@@ -74,7 +51,7 @@ Loaded<std::optional<Record>> load_record(const fs::path& path, Result<Record> (
 
 Status save_text(const fs::path& path, Result<std::string> text) {
     if (!text) return std::unexpected(std::move(text.error()).context(i18n::tr("ошибка сериализации")));
-    return write_atomic(path, *text);
+    return platform::write_atomic(path, *text);
 }
 
 }  // namespace

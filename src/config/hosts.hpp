@@ -9,6 +9,7 @@
 #include "config/spelling.hpp"
 #include "core/error.hpp"
 #include "core/uuid.hpp"
+#include "platform/random.hpp"
 
 namespace skelvane::config {
 
@@ -27,7 +28,7 @@ struct PortForward {
 };
 
 struct HostProfile {
-    Uuid id = Uuid::random();
+    Uuid id = platform::random_uuid();
     std::string name;
     std::string group;
     std::string host;

@@ -6,11 +6,12 @@
 
 #include "core/error.hpp"
 #include "core/uuid.hpp"
+#include "platform/random.hpp"
 
 namespace skelvane::config {
 
 struct Snippet {
-    Uuid id = Uuid::random();
+    Uuid id = platform::random_uuid();
     std::string name;
     std::string command;
     // Send Enter after the command.

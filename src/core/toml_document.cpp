@@ -1,3 +1,5 @@
+// toml++'s implementation, compiled once, here (see CMakeLists.txt).
+#define TOML_IMPLEMENTATION
 #include "core/toml_document.hpp"
 
 #include <fmt/format.h>

@@ -1,6 +1,6 @@
 #pragma once
-// toml++ reports syntax errors by exception; this is the one place that turns
-// them into error values.
+// Whole TOML 1.1 documents. toml++ reports syntax errors by exception; this
+// is the one place that turns them into error values.
 #include <toml++/toml.h>
 #include <cstddef>
 #include <expected>

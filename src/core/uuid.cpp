@@ -1,29 +1,10 @@
 #include "core/uuid.hpp"
 
-#include <sys/random.h>
-
 #include <fmt/format.h>
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <span>
 
 namespace skelvane {
 namespace {
-
-void fill_random(std::span<std::uint8_t> out) {
-    std::size_t done = 0;
-    while (done < out.size()) {
-        ssize_t n = getrandom(out.data() + done, out.size() - done, 0);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno != EINTR) {
-            // The kernel's generator is always present on the systems we run on;
-            // ids must never be predictable, so there is no weaker fallback.
-            std::abort();
-        }
-    }
-}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -75,9 +56,8 @@ std::expected<Uuid, std::string> read_hyphenated(std::string_view text, std::siz
 
 }  // namespace
 
-Uuid Uuid::random() {
-    Uuid id;
-    fill_random(id.bytes);
+Uuid Uuid::version4(std::array<std::uint8_t, 16> random_bytes) {
+    Uuid id{random_bytes};
     id.bytes[6] = static_cast<std::uint8_t>((id.bytes[6] & 0x0F) | 0x40);  // version 4
     id.bytes[8] = static_cast<std::uint8_t>((id.bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
     return id;

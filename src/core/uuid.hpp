@@ -11,8 +11,9 @@ namespace skelvane {
 struct Uuid {
     std::array<std::uint8_t, 16> bytes{};
 
-    // A fresh random version-4 UUID.
-    static Uuid random();
+    // A version-4 UUID made of 16 random bytes, with its version and variant
+    // bits set (platform::random_uuid gives the random bytes).
+    static Uuid version4(std::array<std::uint8_t, 16> random_bytes);
     // Accepts the forms the configuration files allow for ids: 32 hex digits,
     // 8-4-4-4-12 with hyphens, that form in braces or after "urn:uuid:";
     // hex digits in either case.

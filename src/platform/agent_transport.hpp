@@ -2,6 +2,7 @@
 // Transport to and from SSH agents. Both sides carry whole agent protocol
 // messages (without the 4-byte length prefix of the wire); framing is the
 // transport's affair, so a message-oriented channel such as Pageant fits too.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,11 +13,16 @@
 
 namespace skelvane::platform {
 
-// One open connection to an agent.
+// How long one request may take, answer included. An agent that asks its
+// user to confirm each use (ssh-add -c) waits for that answer within it.
+inline constexpr std::chrono::seconds kAgentTimeLimit{30};
+
+// One open connection to an agent. Its calls block: callers on the I/O
+// runtime make them through runtime::run_blocking.
 class AgentConnection {
 public:
     virtual ~AgentConnection() = default;
-    // Sends one request and waits for its reply.
+    // Sends one request and waits for its reply, at most kAgentTimeLimit.
     virtual Result<std::string> transact(std::string_view request) = 0;
 };
 

@@ -22,11 +22,15 @@ struct CredentialEntry {
 // writes and deletes nothing.
 CredentialResult<void> open_credential_store(CredentialEntry entry, std::chrono::milliseconds deadline);
 
+// Each call below blocks the calling thread for at most `limit` and then
+// fails with "the Secret Service did not answer within {limit} ms".
+
 // Nothing when the entry does not exist.
-CredentialResult<std::optional<std::string>> read_credential(CredentialEntry entry);
+CredentialResult<std::optional<std::string>> read_credential(CredentialEntry entry, std::chrono::milliseconds limit);
 // Creates the entry or replaces its secret.
-CredentialResult<void> write_credential(CredentialEntry entry, std::string_view secret);
+CredentialResult<void> write_credential(CredentialEntry entry, std::string_view secret,
+                                        std::chrono::milliseconds limit);
 // Succeeds also when there was no such entry.
-CredentialResult<void> delete_credential(CredentialEntry entry);
+CredentialResult<void> delete_credential(CredentialEntry entry, std::chrono::milliseconds limit);
 
 }  // namespace skelvane::platform

@@ -1,8 +1,9 @@
 #pragma once
-// The asynchronous I/O runtime: one io_context run by two worker threads
-// named "skelvane-io", and a separate pool for blocking work (name
-// resolution, local files, image decoding). Network tasks run as coroutines on
-// the io_context; nothing here touches application state.
+// The asynchronous I/O runtime: one io_context run by worker threads named
+// "skelvane-io" (two in the program), and a separate pool for blocking work
+// (secrets, key files, known_hosts, the agent, local files, image decoding),
+// reached with run_blocking (runtime/blocking.hpp). Network tasks run as
+// coroutines on the io_context; nothing here touches application state.
 #include <asio/any_io_executor.hpp>
 #include <asio/io_context.hpp>
 #include <asio/thread_pool.hpp>
@@ -20,7 +21,8 @@ inline constexpr const char* kIoThreadName = "skelvane-io";
 
 class IoRuntime {
 public:
-    // Starts the worker threads; fails when a thread cannot be started.
+    // Starts the worker threads; fails when a thread cannot be started or a
+    // count is below one.
     static Result<std::unique_ptr<IoRuntime>> start(int io_threads = kIoThreads, int blocking_threads = 4);
     // Stops both pools and joins their threads; unfinished tasks are dropped.
     ~IoRuntime();
@@ -32,7 +34,7 @@ public:
     asio::thread_pool& blocking() { return blocking_; }
 
 private:
-    IoRuntime(int blocking_threads);
+    IoRuntime(int io_threads, int blocking_threads);
 
     asio::io_context io_;
     asio::executor_work_guard<asio::io_context::executor_type> work_;

@@ -16,19 +16,19 @@ std::unexpected<Error> keyring_error(std::string description) {
 }  // namespace
 
 Result<std::optional<std::string>> KeyringStore::get(std::string_view key) {
-    auto secret = platform::read_credential(entry(key));
+    auto secret = platform::read_credential(entry(key), time_limit_);
     if (!secret) return keyring_error(std::move(secret.error()));
     return std::move(*secret);
 }
 
 Status KeyringStore::set(std::string_view key, std::string_view secret) {
-    auto written = platform::write_credential(entry(key), secret);
+    auto written = platform::write_credential(entry(key), secret, time_limit_);
     if (!written) return keyring_error(std::move(written.error()));
     return {};
 }
 
 Status KeyringStore::remove(std::string_view key) {
-    auto deleted = platform::delete_credential(entry(key));
+    auto deleted = platform::delete_credential(entry(key), time_limit_);
     if (!deleted) return keyring_error(std::move(deleted.error()));
     return {};
 }

@@ -6,6 +6,7 @@
 #include "core/log.hpp"
 #include "core/text.hpp"
 #include "i18n/i18n.hpp"
+#include "runtime/blocking.hpp"
 #include "ssh/agent_auth.hpp"
 #include "ssh/connection.hpp"
 #include "ssh/key_file.hpp"
@@ -31,10 +32,27 @@ struct Context {
     std::string login;
 };
 
-void store_secret(Context& ctx, const std::string& key, const Candidate& candidate, std::string_view what) {
-    if (!candidate.remember) return;
-    if (auto stored = ctx.secrets.set(key, candidate.secret); !stored)
-        log::ssh()->warn("не удалось сохранить {}: {}", what, stored.error().render());
+// The secret store may block for long (the Secret Service over D-Bus), and
+// so may key files (bcrypt and Argon2): their calls go to the blocking pool.
+
+asio::awaitable<Result<std::optional<std::string>>> stored_secret(Context& ctx, const std::string& key) {
+    co_return co_await runtime::run_blocking([&] { return ctx.secrets.get(key); });
+}
+
+asio::awaitable<void> forget_secret(Context& ctx, const std::string& key) {
+    (void)co_await runtime::run_blocking([&] { return ctx.secrets.remove(key); });
+}
+
+asio::awaitable<void> store_secret(Context& ctx, const std::string& key, const Candidate& candidate,
+                                   std::string_view what) {
+    if (!candidate.remember) co_return;
+    auto stored = co_await runtime::run_blocking([&] { return ctx.secrets.set(key, candidate.secret); });
+    if (!stored) log::ssh()->warn("не удалось сохранить {}: {}", what, stored.error().render());
+}
+
+asio::awaitable<std::expected<SshKey, KeyFileError>> load_key(const std::filesystem::path& path,
+                                                              std::optional<std::string_view> passphrase) {
+    co_return co_await runtime::run_blocking([&] { return load_private_key(path, passphrase); });
 }
 
 // A prompt for the next attempt: its answer, or the error that ends the
@@ -77,7 +95,7 @@ asio::awaitable<Status> password_stage(Context& ctx) {
     const auto address = config::address_label(ctx.profile);
     std::optional<Candidate> next;
     if (ctx.profile.remember_secret) {
-        auto stored = ctx.secrets.get(key);
+        auto stored = co_await stored_secret(ctx, key);
         if (!stored)
             log::ssh()->warn("{}", stored.error().render());
         else if (*stored)
@@ -115,11 +133,11 @@ asio::awaitable<Status> password_stage(Context& ctx) {
         }
 
         if (reply.outcome == AuthOutcome::Accepted || reply.outcome == AuthOutcome::Partial) {
-            store_secret(ctx, key, candidate, "пароль");
+            co_await store_secret(ctx, key, candidate, "пароль");
             if (reply.outcome == AuthOutcome::Accepted) co_return Status{};
             co_return co_await continue_after_partial(ctx, reply.methods);
         }
-        if (candidate.from_store) (void)ctx.secrets.remove(key);
+        if (candidate.from_store) co_await forget_secret(ctx, key);
         if (!(reply.methods & kPasswordLike))
             co_return fail(i18n::tr("Сервер не принимает пароль (доступно: {methods})",
                                     {{"methods", describe_auth_methods(reply.methods)}}));
@@ -133,14 +151,14 @@ asio::awaitable<Result<AuthReply>> key_stage(Context& ctx) {
     const auto shown = path.string();
     const auto key_name = secrets::passphrase_key(ctx.profile.id);
 
-    auto key = load_private_key(path, std::nullopt);
+    auto key = co_await load_key(path, std::nullopt);
     if (!key && key.error().problem != KeyFileProblem::NeedsPassphrase)
         co_return fail(i18n::tr("Не удалось загрузить ключ {path}: {e}", {{"path", shown}, {"e", key.error().text}}));
     if (!key) {
         std::optional<Candidate> next;
         if (ctx.profile.remember_secret) {
-            if (auto stored = ctx.secrets.get(key_name); stored && *stored)
-                next = Candidate{std::move(**stored), true, false};
+            auto stored = co_await stored_secret(ctx, key_name);
+            if (stored && *stored) next = Candidate{std::move(**stored), true, false};
         }
         for (int attempt = 0; !key; ++attempt) {
             Candidate candidate;
@@ -156,12 +174,12 @@ asio::awaitable<Result<AuthReply>> key_stage(Context& ctx) {
                 if (!typed) co_return std::unexpected(typed.error());
                 candidate = std::move(*typed);
             }
-            key = load_private_key(path, std::string_view(candidate.secret));
+            key = co_await load_key(path, std::string_view(candidate.secret));
             if (!key) {
-                if (candidate.from_store) (void)ctx.secrets.remove(key_name);
+                if (candidate.from_store) co_await forget_secret(ctx, key_name);
                 continue;
             }
-            store_secret(ctx, key_name, candidate, "парольную фразу");
+            co_await store_secret(ctx, key_name, candidate, "парольную фразу");
         }
     }
     // libssh picks the RSA signature hash from the server's announcement.

@@ -49,12 +49,12 @@ void on_eof(ssh_session, ssh_channel, void* userdata) {
 
 void on_close(ssh_session, ssh_channel, void* userdata) {
     auto& core = *static_cast<ChannelCore*>(userdata);
+    core.server_closed = true;
     push_in_order(core, {ChannelMessage::Kind::Closed, {}, 0});
     // Answer the server's close at once, outside libssh's callback.
     if (auto connection = core.owner.lock()) {
-        asio::post(connection->strand(), [connection, self = core.shared_from_this()] {
-            if (!self->leftover[0] && !self->leftover[1]) connection->release_channel(*self);
-        });
+        asio::post(connection->strand(),
+                   [connection, self = core.shared_from_this()] { connection->release_if_finished(*self); });
     }
 }
 
@@ -99,14 +99,19 @@ template <class Call>
 asio::awaitable<Result<bool>> channel_request(std::shared_ptr<Connection> connection, std::shared_ptr<ChannelCore> core,
                                               Call call) {
     if (!core) co_return fail(i18n::tr("канал закрыт"));
-    co_return co_await asio::co_spawn(
-        connection->strand(),
-        [](std::shared_ptr<Connection> c, std::shared_ptr<ChannelCore> core,
-           Call call) -> asio::awaitable<Result<bool>> {
-            int rc = co_await c->step([&] { return core->channel ? call(core->channel) : SSH_ERROR; }, SSH_AGAIN);
-            co_return request_outcome(*c, rc);
-        }(connection, core, std::move(call)),
-        asio::use_awaitable);
+    co_return co_await on_strand(connection,
+                                 [](std::shared_ptr<Connection> c, std::shared_ptr<ChannelCore> core,
+                                    Call call) -> asio::awaitable<Result<bool>> {
+                                     // The channel stays with libssh until the answer is in, even if
+                                     // the server closes it in the same breath.
+                                     ++core->requests;
+                                     int rc = co_await c->step(
+                                         [&] { return core->channel ? call(core->channel) : SSH_ERROR; }, SSH_AGAIN);
+                                     --core->requests;
+                                     auto outcome = request_outcome(*c, rc);
+                                     c->release_if_finished(*core);
+                                     co_return outcome;
+                                 }(connection, core, std::move(call)));
 }
 
 int clamp_int(std::uint32_t value) { return static_cast<int>(std::min<std::uint32_t>(value, 0x7fffffff)); }
@@ -182,6 +187,10 @@ void Connection::release_channel(ChannelCore& core) {
     flush_soon();
 }
 
+void Connection::release_if_finished(ChannelCore& core) {
+    if (core.server_closed && !core.leftover[0] && !core.leftover[1] && core.requests == 0) release_channel(core);
+}
+
 void Connection::refill_channel(ChannelCore& core) {
     {
         std::lock_guard lock(core.mutex);
@@ -210,7 +219,7 @@ void Connection::refill_channel(ChannelCore& core) {
     }
     const bool ended = !core.deferred.empty() && core.deferred.back().kind == ChannelMessage::Kind::Closed;
     for (auto& message : std::exchange(core.deferred, {})) core.push(std::move(message));
-    if (ended) release_channel(core);
+    if (ended) release_if_finished(core);
     flush_soon();  // reading may have widened the window
 }
 
@@ -336,8 +345,7 @@ asio::awaitable<std::size_t> Channel::read_some(std::span<char> buffer) {
 
 asio::awaitable<Status> Channel::write(std::span<const char> bytes) {
     if (!core_) co_return fail(i18n::tr("канал закрыт"));
-    co_return co_await asio::co_spawn(connection_->strand(), write_on_strand(connection_, core_, bytes),
-                                      asio::use_awaitable);
+    co_return co_await on_strand(connection_, write_on_strand(connection_, core_, bytes));
 }
 
 asio::awaitable<Status> Channel::send_eof() {
@@ -349,14 +357,13 @@ asio::awaitable<Status> Channel::send_eof() {
 
 asio::awaitable<void> Channel::close() {
     if (!core_) co_return;
-    co_await asio::co_spawn(
-        connection_->strand(),
+    co_await on_strand(
+        connection_,
         [](std::shared_ptr<Connection> connection, std::shared_ptr<ChannelCore> core) -> asio::awaitable<void> {
             connection->release_channel(*core);
             core->end();
             co_return;
-        }(connection_, core_),
-        asio::use_awaitable);
+        }(connection_, core_));
 }
 
 }  // namespace skelvane::ssh

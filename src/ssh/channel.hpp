@@ -43,6 +43,8 @@ struct ChannelCore : std::enable_shared_from_this<ChannelCore> {
     ssh_channel_callbacks_struct callbacks{};
     bool leftover[2] = {false, false};    // libssh still holds data (stdout, stderr) the inbox had no room for
     std::deque<ChannelMessage> deferred;  // end messages that must wait behind that data
+    bool server_closed = false;           // the server sent its close
+    int requests = 0;                     // requests waiting for the server's answer
 
     // ---- under mutex ----
     std::mutex mutex;

@@ -84,6 +84,7 @@ asio::awaitable<Result<std::shared_ptr<SshSession>>> handshake_and_authenticate(
 
     int rc = co_await c.step([&] { return ssh_connect(c.raw()); }, SSH_AGAIN);
     if (rc != SSH_OK) co_return failed(handshake_error(handler, target, Error(c.last_error())));
+    c.start_keepalives(options.keepalive_interval);
 
     ssh_key raw_key = nullptr;
     if (ssh_get_server_publickey(c.raw(), &raw_key) != SSH_OK)
@@ -100,8 +101,7 @@ asio::awaitable<Result<std::shared_ptr<SshSession>>> handshake_and_authenticate(
 
     // The handler (and with it a prompt sender) stays with the connection
     // until it closes.
-    c.start_pump(options.keepalive_interval,
-                 [&c, handler](ssh_message request) { open_forwarded_channel(c, handler, request); });
+    c.start_pump([&c, handler](ssh_message request) { open_forwarded_channel(c, handler, request); });
     co_return std::make_shared<SshSession>(connection, handler.remote_forwards);
 }
 
@@ -122,12 +122,10 @@ asio::awaitable<Result<std::shared_ptr<SshSession>>> establish_session(config::H
     auto connection = Connection::create(executor, socket->release(), host, profile.port, options.known_hosts);
     if (!connection) co_return std::unexpected(handshake_error(handler, target, connection.error()));
 
-    auto strand = (*connection)->strand();
-    co_return co_await asio::co_spawn(
-        strand,
-        handshake_and_authenticate(std::move(*connection), std::move(handler), std::move(profile), std::move(options),
-                                   std::move(secrets), std::move(prompts), target),
-        asio::use_awaitable);
+    auto on = *connection;
+    co_return co_await on_strand(
+        std::move(on), handshake_and_authenticate(std::move(*connection), std::move(handler), std::move(profile),
+                                                  std::move(options), std::move(secrets), std::move(prompts), target));
 }
 
 }  // namespace skelvane::ssh

@@ -1,8 +1,6 @@
 #include "ssh/connection.hpp"
 
-#include <fcntl.h>
 #include <libssh/server.h>
-#include <unistd.h>
 
 #include <asio/bind_executor.hpp>
 #include <asio/co_spawn.hpp>
@@ -11,10 +9,8 @@
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include <cerrno>
-#include <cstring>
-
 #include "core/log.hpp"
+#include "platform/files.hpp"
 #include "ssh/channel.hpp"
 
 namespace skelvane::ssh {
@@ -47,22 +43,23 @@ std::string libssh_error(ssh_session session) {
 Result<std::shared_ptr<Connection>> Connection::create(asio::any_io_executor executor, int socket_fd,
                                                        const std::string& host, std::uint16_t port,
                                                        const std::filesystem::path& known_hosts) {
-    int wait_fd = fcntl(socket_fd, F_DUPFD_CLOEXEC, 0);
-    if (wait_fd < 0) {
-        auto error = std::strerror(errno);
-        ::close(socket_fd);
-        return fail(error);
-    }
-    std::shared_ptr<Connection> connection(new Connection(std::move(executor), socket_fd, wait_fd));
-    if (!connection->session_) return fail("ssh_new failed");
-    ssh_session s = connection->raw();
+    // Until libssh owns the socket, closing it is ours to do.
+    platform::UniqueFd socket(socket_fd);
+    auto wait_fd = platform::duplicate_fd(socket_fd);
+    if (!wait_fd) return std::unexpected(std::move(wait_fd.error()));
+    std::shared_ptr<Connection> connection(new Connection(std::move(executor), std::move(*wait_fd)));
+    // Not yet shared with any other task: set up here, off the strand.
+    ssh_session s = connection->session_.get();
+    if (!s) return fail("ssh_new failed");
     unsigned int port_value = port;
     int nodelay = 1;
     bool process_config = false;
     std::uint64_t rekey_bytes = kRekeyBytes;
     std::uint32_t rekey_seconds = kRekeySeconds;
     const std::string known_hosts_text = known_hosts.string();
-    if (ssh_options_set(s, SSH_OPTIONS_FD, &socket_fd) < 0 || ssh_options_set(s, SSH_OPTIONS_HOST, host.c_str()) < 0 ||
+    if (ssh_options_set(s, SSH_OPTIONS_FD, &socket_fd) < 0) return fail(libssh_error(s));
+    socket.release();  // libssh closes it with the session
+    if (ssh_options_set(s, SSH_OPTIONS_HOST, host.c_str()) < 0 ||
         ssh_options_set(s, SSH_OPTIONS_PORT, &port_value) < 0 ||
         ssh_options_set(s, SSH_OPTIONS_PROCESS_CONFIG, &process_config) < 0 ||
         ssh_options_set(s, SSH_OPTIONS_NODELAY, &nodelay) < 0 ||
@@ -76,15 +73,12 @@ Result<std::shared_ptr<Connection>> Connection::create(asio::any_io_executor exe
     return connection;
 }
 
-Connection::Connection(asio::any_io_executor executor, int socket_fd, int wait_fd)
+Connection::Connection(asio::any_io_executor executor, platform::UniqueFd wait_fd)
     : strand_(asio::make_strand(std::move(executor))),
       session_(ssh_new()),
-      socket_(strand_, wait_fd),
+      socket_(strand_, wait_fd.release()),
       keepalive_timer_(strand_),
-      port_picker_(std::random_device{}()) {
-    // Until libssh owns the socket, closing it is ours to do.
-    if (!session_) ::close(socket_fd);
-}
+      port_picker_(std::random_device{}()) {}
 
 Connection::~Connection() {
     // The session frees its channels; no core may point at them afterwards.
@@ -164,8 +158,12 @@ asio::awaitable<void> Connection::pump() {
     }
 }
 
-void Connection::start_pump(std::optional<std::chrono::milliseconds> keepalive,
-                            ChannelOpenHandler on_forwarded_channel) {
+void Connection::start_keepalives(std::optional<std::chrono::milliseconds> interval) {
+    if (closed_ || !interval || interval->count() <= 0) return;
+    asio::co_spawn(strand_, keepalive_loop(*interval), asio::detached);
+}
+
+void Connection::start_pump(ChannelOpenHandler on_forwarded_channel) {
     if (closed_) return;
     on_forwarded_channel_ = std::move(on_forwarded_channel);
     ssh_set_message_callback(raw(), on_message, this);
@@ -176,19 +174,26 @@ void Connection::start_pump(std::optional<std::chrono::milliseconds> keepalive,
     }
     pumping_ = true;
     asio::co_spawn(strand_, pump(), asio::detached);
-    if (keepalive && keepalive->count() > 0) asio::co_spawn(strand_, keepalive_loop(*keepalive), asio::detached);
     flush_soon();
 }
 
-// Every interval a keepalive joins the global requests unless one is still
-// waiting. An interval that ends while any global request is in flight
-// unanswered counts as missed; a reply to any of them resets the count.
+// Before the pump runs (the handshake is done, authentication under way,
+// perhaps waiting for the user), each interval sends SSH_MSG_IGNORE: global
+// requests belong to the authenticated connection, and nothing reads their
+// replies yet. Afterwards every interval a keepalive joins the global
+// requests unless one is still waiting. An interval that ends while any
+// global request is in flight unanswered counts as missed; a reply to any of
+// them resets the count.
 asio::awaitable<void> Connection::keepalive_loop(std::chrono::milliseconds interval) {
     auto self = shared_from_this();
     while (!closed_) {
         keepalive_timer_.expires_after(interval);
         auto [ec] = co_await keepalive_timer_.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
         if (ec || closed_) co_return;
+        if (!pumping_) {
+            ssh_send_ignore(raw(), "");
+            continue;
+        }
         if (global_in_flight_ && ++keepalive_missed_ >= kKeepaliveMaxUnanswered) {
             log::ssh()->warn("keepalive: no answer from the server, dropping the connection");
             close_now("Keepalive timeout: the server stopped answering", false);

@@ -14,11 +14,14 @@
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
+#include <asio/co_spawn.hpp>
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
+#include <asio/use_awaitable.hpp>
 
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "platform/files.hpp"
 #include "runtime/channels.hpp"
 
 namespace skelvane::ssh {
@@ -68,7 +72,12 @@ public:
     const Strand& strand() const { return strand_; }
 
     // ---- on the strand only ----
-    ssh_session raw() const { return session_.get(); }
+    // libssh's session. Debug builds check that the caller runs on the strand:
+    // a libssh session is not thread-safe.
+    ssh_session raw() const {
+        assert(strand_.running_in_this_thread() && "libssh is touched only on its connection's strand");
+        return session_.get();
+    }
     // libssh's text for the last failure, or why the connection was lost.
     std::string last_error() const;
 
@@ -90,16 +99,25 @@ public:
     // connection is lost.
     asio::awaitable<bool> next_progress();
 
-    // Authentication done: start the pump, the forwarded-channel handler and
-    // the keepalives (none when `keepalive` is empty).
+    // Key exchange done: keepalives every `interval` from now on (none when
+    // empty), so the connection stays alive while the user answers the
+    // host-key or password prompts. Until the pump runs they are SSH_MSG_IGNORE,
+    // which needs no answer; then counted global requests (see keepalive_loop).
+    void start_keepalives(std::optional<std::chrono::milliseconds> interval);
+
+    // Authentication done: start the pump and the forwarded-channel handler.
     using ChannelOpenHandler = std::function<void(ssh_message)>;
-    void start_pump(std::optional<std::chrono::milliseconds> keepalive, ChannelOpenHandler on_forwarded_channel);
+    void start_pump(ChannelOpenHandler on_forwarded_channel);
 
     // Registers a libssh channel; its data, end and exit status arrive in the
     // core from now on.
     std::shared_ptr<ChannelCore> adopt_channel(ssh_channel channel);
     // Frees the libssh channel of a core nobody uses any more.
     void release_channel(ChannelCore& core);
+    // Frees it once the server has closed it, libssh holds none of its data
+    // for us and no request waits for its answer (a command that ends at
+    // once closes its channel in the same read as the answer to "exec").
+    void release_if_finished(ChannelCore& core);
     // Moves data libssh still holds for the channel into its inbox, as far as
     // the inbox has room.
     void refill_channel(ChannelCore& core);
@@ -124,7 +142,7 @@ public:
     void close(std::string reason, bool polite);
 
 private:
-    Connection(asio::any_io_executor executor, int socket_fd, int wait_fd);
+    Connection(asio::any_io_executor executor, platform::UniqueFd wait_fd);
 
     void flush_soon();
     void poll_once();
@@ -168,5 +186,13 @@ private:
 
 // The text libssh gives for the session's last error.
 std::string libssh_error(ssh_session session);
+
+// The one hop onto a connection's strand: runs `task` there and completes on
+// the caller's own executor with its result. The connection lives at least
+// as long as the task.
+template <class T>
+asio::awaitable<T> on_strand(std::shared_ptr<Connection> connection, asio::awaitable<T> task) {
+    co_return co_await asio::co_spawn(connection->strand(), std::move(task), asio::use_awaitable);
+}
 
 }  // namespace skelvane::ssh

@@ -2,6 +2,7 @@
 
 #include "core/log.hpp"
 #include "i18n/i18n.hpp"
+#include "runtime/blocking.hpp"
 #include "ssh/known_hosts.hpp"
 
 namespace skelvane::ssh {
@@ -12,7 +13,10 @@ bool reject_server_key(RejectionSlot& rejection, std::string text) {
 }
 
 asio::awaitable<Result<bool>> check_server_key(const ClientHandler& handler, PublicKey key) {
-    auto status = lookup_known_host(handler.known_hosts, handler.host, handler.port, key);
+    // known_hosts is read, appended and rewritten (with fsync) on the blocking
+    // pool: a slow disk must not stall the I/O threads.
+    auto status = co_await runtime::run_blocking(
+        [&] { return lookup_known_host(handler.known_hosts, handler.host, handler.port, key); });
     if (!status) {
         co_return reject_server_key(*handler.rejection,
                                     i18n::tr("Ошибка чтения known_hosts: {e}", {{"e", status.error().render()}}));
@@ -31,9 +35,11 @@ asio::awaitable<Result<bool>> check_server_key(const ClientHandler& handler, Pub
     if (!trusted) co_return std::unexpected(trusted.error());
     if (!trusted->value_or(false)) co_return reject_server_key(*handler.rejection, i18n::tr("Ключ сервера не принят"));
 
-    auto saved = *status == HostKeyStatus::Changed
-                     ? replace_known_host(handler.known_hosts, handler.host, handler.port, key)
-                     : append_known_host(handler.known_hosts, handler.host, handler.port, key);
+    const bool changed = *status == HostKeyStatus::Changed;
+    auto saved = co_await runtime::run_blocking([&] {
+        return changed ? replace_known_host(handler.known_hosts, handler.host, handler.port, key)
+                       : append_known_host(handler.known_hosts, handler.host, handler.port, key);
+    });
     if (!saved) log::ssh()->warn("не удалось сохранить ключ хоста: {}", saved.error().render());
     co_return true;
 }

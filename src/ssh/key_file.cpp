@@ -1,12 +1,7 @@
 #include "ssh/key_file.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
-
 #include "core/base64.hpp"
+#include "platform/files.hpp"
 #include "ssh/key_formats.hpp"
 #include "ssh/key_material.hpp"
 #include "ssh/wire.hpp"
@@ -122,26 +117,12 @@ std::expected<SshKey, KeyFileError> load_private_key_text(std::string_view text,
 
 std::expected<SshKey, KeyFileError> load_private_key(const std::filesystem::path& path,
                                                      std::optional<std::string_view> passphrase) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(unusable(std::system_category().message(errno)));
-    WipedString text;
-    char buffer[16384];
-    int error = 0;
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) error = errno;
-        if (n <= 0) break;
-        if (text.value.size() + static_cast<std::size_t>(n) > kMaxKeyFileSize) {
-            ::close(fd);
-            return std::unexpected(unusable("the file is too large to be a key file"));
-        }
-        text.value.append(buffer, static_cast<std::size_t>(n));
-    }
-    OPENSSL_cleanse(buffer, sizeof buffer);
-    ::close(fd);
-    if (error) return std::unexpected(unusable(std::system_category().message(error)));
-    return load_private_key_text(text.value, passphrase);
+    auto text = platform::read_file(path, kMaxKeyFileSize);
+    if (!text && text.error().kind == platform::ReadError::Kind::TooLarge)
+        return std::unexpected(unusable("the file is too large to be a key file"));
+    if (!text) return std::unexpected(unusable(std::move(text.error().text)));
+    WipedString key_text(std::move(*text));
+    return load_private_key_text(key_text.value, passphrase);
 }
 
 }  // namespace skelvane::ssh

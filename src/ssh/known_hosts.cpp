@@ -1,22 +1,17 @@
 #include "ssh/known_hosts.hpp"
 
-#include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <mutex>
-#include <system_error>
 #include <vector>
 
-#include "config/atomic_write.hpp"
 #include "core/base64.hpp"
 #include "core/text.hpp"
 #include "i18n/i18n.hpp"
+#include "platform/files.hpp"
 #include "platform/user_folders.hpp"
 
 namespace skelvane::ssh {
@@ -45,21 +40,8 @@ std::string ascii_lower(std::string_view text) {
     return out;
 }
 
-std::string system_error_text(int error) { return std::system_category().message(error); }
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+// Far beyond any real known_hosts file.
+constexpr std::size_t kMaxFileSize = 64 * 1024 * 1024;
 
 // The whole file, nothing when it does not exist.
 Result<std::optional<std::string>> read_file(const std::filesystem::path& path) {
@@ -67,22 +49,11 @@ Result<std::optional<std::string>> read_file(const std::filesystem::path& path) 
         return std::unexpected(
             Error(std::move(cause)).context(i18n::tr("не удалось прочитать {path}", {{"path", path.string()}})));
     };
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (errno == ENOENT) return std::optional<std::string>();
-        return failure(system_error_text(errno));
-    }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return failure(system_error_text(errno));
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    if (!is_valid_utf8(text)) return failure("the file is not valid UTF-8");
-    return std::optional<std::string>(std::move(text));
+    auto text = platform::read_file(path, kMaxFileSize);
+    if (!text && text.error().kind == platform::ReadError::Kind::Missing) return std::optional<std::string>();
+    if (!text) return failure(std::move(text.error().text));
+    if (!is_valid_utf8(*text)) return failure("the file is not valid UTF-8");
+    return std::optional<std::string>(std::move(*text));
 }
 
 // Lines without their line feed (and a carriage return before it).
@@ -147,27 +118,6 @@ std::optional<std::string> field_without_name(std::string_view field, std::strin
         kept.append(pattern);
     }
     return kept;
-}
-
-Status write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(system_error_text(errno));
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-}
-
-// Whether text appended now must start with a line feed. When the last byte
-// cannot be read, a line feed is written: an empty line is harmless, a line
-// glued to the previous one would damage it.
-bool needs_line_feed(const std::filesystem::path& path, off_t size) {
-    if (size <= 0) return false;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    char last = 0;
-    if (fd.get() < 0 || ::pread(fd.get(), &last, 1, size - 1) != 1) return true;
-    return last != '\n';
 }
 
 }  // namespace
@@ -275,22 +225,8 @@ Result<HostKeyStatus> lookup_known_host(const std::filesystem::path& path, std::
 
 Status append_known_host(const std::filesystem::path& path, std::string_view host, std::uint16_t port,
                          const PublicKey& key) {
-    std::string line = format_known_hosts_line(host, port, key) + "\n";
     std::lock_guard guard(write_lock());
-    if (path.has_parent_path()) {
-        std::error_code error;
-        std::filesystem::create_directories(path.parent_path(), error);
-        if (error) return fail(error.message());
-    }
-    Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-    if (fd.get() < 0) {
-        return std::unexpected(
-            Error(system_error_text(errno)).context(i18n::tr("не удалось открыть {path}", {{"path", path.string()}})));
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return fail(system_error_text(errno));
-    if (needs_line_feed(path, info.st_size)) line.insert(0, "\n");
-    return write_all(fd.get(), line);
+    return platform::append_line(path, format_known_hosts_line(host, port, key));
 }
 
 Status replace_known_host(const std::filesystem::path& path, std::string_view host, std::uint16_t port,
@@ -323,7 +259,7 @@ Status replace_known_host(const std::filesystem::path& path, std::string_view ho
         }
     }
     out.append(format_known_hosts_line(host, port, key)).append("\n");
-    return config::write_atomic(path, out);
+    return platform::write_atomic(path, out);
 }
 
 }  // namespace skelvane::ssh

@@ -1,8 +1,5 @@
 #include "ssh/ssh_session.hpp"
 
-#include <asio/co_spawn.hpp>
-#include <asio/use_awaitable.hpp>
-
 #include "ssh/connection.hpp"
 
 namespace skelvane::ssh {
@@ -12,9 +9,8 @@ namespace {
 // completes) and hands it out once the server confirmed it.
 template <class Open>
 asio::awaitable<Result<Channel>> open_channel(std::shared_ptr<Connection> connection, Open open) {
-    co_return co_await asio::co_spawn(
-        connection->strand(),
-        [](std::shared_ptr<Connection> c, Open open) -> asio::awaitable<Result<Channel>> {
+    co_return co_await on_strand(
+        connection, [](std::shared_ptr<Connection> c, Open open) -> asio::awaitable<Result<Channel>> {
             if (c->is_closed()) co_return fail(c->last_error());
             ssh_channel raw = ssh_channel_new(c->raw());
             if (!raw) co_return fail(c->last_error());
@@ -26,15 +22,13 @@ asio::awaitable<Result<Channel>> open_channel(std::shared_ptr<Connection> connec
                 co_return fail(std::move(error));
             }
             co_return Channel(c, core);
-        }(connection, std::move(open)),
-        asio::use_awaitable);
+        }(connection, std::move(open)));
 }
 
 asio::awaitable<Result<std::uint32_t>> global_request(std::shared_ptr<Connection> connection,
                                                       Connection::GlobalRequest kind, std::string address,
                                                       std::uint32_t port) {
-    co_return co_await asio::co_spawn(connection->strand(), connection->global_request(kind, std::move(address), port),
-                                      asio::use_awaitable);
+    co_return co_await on_strand(connection, connection->global_request(kind, std::move(address), port));
 }
 
 }  // namespace
@@ -72,13 +66,10 @@ asio::awaitable<Status> SshSession::cancel_remote_forward(std::string address, s
 }
 
 asio::awaitable<void> SshSession::disconnect() {
-    co_await asio::co_spawn(
-        connection_->strand(),
-        [](std::shared_ptr<Connection> c) -> asio::awaitable<void> {
-            c->close_now("Disconnected by the application", true);
-            co_return;
-        }(connection_),
-        asio::use_awaitable);
+    co_await on_strand(connection_, [](std::shared_ptr<Connection> c) -> asio::awaitable<void> {
+        c->close_now("Disconnected by the application", true);
+        co_return;
+    }(connection_));
 }
 
 asio::awaitable<void> disconnect_task(std::shared_ptr<SshSession> session) {

@@ -30,6 +30,32 @@ TEST(ConfigFiles, MissingFolderGivesFallbacksWithoutMessagesAndCreatesNothing) {
     EXPECT_FALSE(fs::exists(dir / "not"));
 }
 
+// Hand-edited files in TOML 1.1: the \e and \x escapes, and an inline table
+// over several lines with a trailing comma.
+TEST(ConfigFiles, HostsInTomlOnePointOneAreRead) {
+    struct Case {
+        const char* text;
+        const char* name;
+        std::size_t forwards;
+    };
+    for (const Case& c : {
+             Case{"hosts = [{ name = \"bell\\e[0m\", host = \"h\" }]\n", "bell\x1b[0m", 0},
+             Case{"hosts = [{ name = \"\\x41\\x62c\", host = \"h\" }]\n", "Abc", 0},
+             Case{"hosts = [\n  {\n    name = \"multi\",\n    host = \"h\",\n    forwards = [{ kind = \"dynamic\", "
+                  "bind_port = 1080, }],\n  },\n]\n",
+                  "multi", 1},
+         }) {
+        TempDir dir;
+        dir.write("hosts.toml", c.text);
+        auto hosts = load_hosts(dir.path());
+        EXPECT_FALSE(hosts.message) << c.text << hosts.message.value_or("");
+        ASSERT_EQ(hosts.value.size(), 1u) << c.text;
+        EXPECT_EQ(hosts.value[0].name, c.name);
+        EXPECT_EQ(hosts.value[0].forwards.size(), c.forwards);
+        EXPECT_FALSE(fs::exists(dir / "hosts.toml.broken")) << c.text;
+    }
+}
+
 TEST(ConfigFiles, SavesCreateTheFolderAndLoadBack) {
     TempDir dir;
     fs::path folder = dir / "deep/config";

@@ -5,16 +5,13 @@
 namespace skelvane {
 namespace {
 
-TEST(Uuid, RandomIsVersionFourAndFresh) {
-    Uuid a = Uuid::random();
-    Uuid b = Uuid::random();
-    EXPECT_NE(a, b);
-    EXPECT_EQ(a.bytes[6] >> 4, 4);
-    EXPECT_EQ(a.bytes[8] & 0xC0, 0x80);
-    std::string text = a.to_string();
-    ASSERT_EQ(text.size(), 36u);
-    EXPECT_EQ(text[14], '4');
-    EXPECT_EQ(Uuid::parse(text), a);
+TEST(Uuid, VersionFourKeepsTheRandomBitsAndSetsVersionAndVariant) {
+    std::array<std::uint8_t, 16> ones;
+    ones.fill(0xFF);
+    EXPECT_EQ(Uuid::version4(ones).to_string(), "ffffffff-ffff-4fff-bfff-ffffffffffff");
+    Uuid zeros = Uuid::version4({});
+    EXPECT_EQ(zeros.to_string(), "00000000-0000-4000-8000-000000000000");
+    EXPECT_EQ(Uuid::parse(zeros.to_string()), zeros);
 }
 
 TEST(Uuid, AcceptsEveryTextFormInEitherCase) {

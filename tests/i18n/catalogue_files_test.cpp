@@ -80,8 +80,9 @@ TEST(CatalogueFiles, AllTenParseWithTheSameKeysInTheSameOrder) {
         auto lines = entry_lines(file.bytes, header);
         EXPECT_EQ(header, HEADER);
         EXPECT_TRUE(file.bytes.ends_with('\n'));
-        ASSERT_EQ(lines.size(), 488u);
-        EXPECT_EQ(parsed->size(), 488u);
+        // The 476 texts of the interface foundation, and those added after them.
+        ASSERT_GE(lines.size(), 476u);
+        EXPECT_EQ(parsed->size(), lines.size());  // no key twice
 
         std::vector<std::string> keys;
         for (const auto& line : lines) keys.push_back(line.key);

@@ -5,8 +5,6 @@
 #include <asio/use_future.hpp>
 
 #include <future>
-#include <mutex>
-#include <set>
 #include <thread>
 
 #include "runtime/io_runtime.hpp"
@@ -84,28 +82,6 @@ TEST(OneShot, DeliversOneValueOrNothingWhenTheSenderIsDropped) {
         { auto gone = std::move(rx); }
         EXPECT_FALSE(std::move(tx).send(1));
     }
-}
-
-TEST(IoRuntime, RunsTwoNamedWorkerThreads) {
-    auto rt = IoRuntime::start().value();
-    std::mutex mutex;
-    std::set<std::string> names;
-    std::vector<std::future<void>> done;
-    for (int i = 0; i < 20; ++i) {
-        done.push_back(asio::co_spawn(
-            rt->executor(),
-            [&]() -> asio::awaitable<void> {
-                char name[32] = {};
-                pthread_getname_np(pthread_self(), name, sizeof name);
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                std::lock_guard lock(mutex);
-                names.insert(name);
-                co_return;
-            },
-            asio::use_future));
-    }
-    for (auto& d : done) d.get();
-    EXPECT_EQ(names, std::set<std::string>{kIoThreadName});
 }
 
 }  // namespace

@@ -79,6 +79,24 @@ TEST(KeyringStore, FailuresAreOneTranslatedMessageAndTheStoreKeepsReporting) {
     EXPECT_TRUE(removed.error().render().starts_with("keychain: ")) << removed.error().render();
 }
 
+TEST(KeyringStore, AStoreThatDoesNotAnswerFailsAtTheTimeLimitAndIsUsableAfterwards) {
+    using namespace std::chrono_literals;
+    testing::SecretServiceFixture secret_service;
+    KeyringStore store(300ms);
+    ASSERT_TRUE(store.set("host-x-password", "pw"));
+    secret_service.pause_keyring();
+    for (int call = 0; call < 2; ++call) {  // the second opens the service afresh, and waits as long
+        auto secret = store.get("host-x-password");
+        ASSERT_FALSE(secret);
+        EXPECT_EQ(secret.error().render(), "связка ключей: the Secret Service did not answer within 300 ms");
+    }
+    EXPECT_FALSE(store.remove("host-x-password"));
+    secret_service.resume_keyring();
+    auto secret = store.get("host-x-password");
+    ASSERT_TRUE(secret) << secret.error().render();
+    EXPECT_EQ(*secret, "pw");
+}
+
 TEST(KeyringStore, FindsTheServiceAgainWhenItIsRestarted) {
     testing::SecretServiceFixture secret_service;
     KeyringStore store;

@@ -1,4 +1,5 @@
 #include "secrets/secret_store.hpp"
+#include "platform/random.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ TEST(SecretKeys, NameTheHostByItsIdText) {
     ASSERT_TRUE(id);
     EXPECT_EQ(password_key(*id), "host-6f1c2b9e-3d4a-4e5f-8a7b-1c2d3e4f5a6b-password");
     EXPECT_EQ(passphrase_key(*id), "host-6f1c2b9e-3d4a-4e5f-8a7b-1c2d3e4f5a6b-passphrase");
-    Uuid random = Uuid::random();
+    Uuid random = platform::random_uuid();
     EXPECT_EQ(password_key(random).size(), 50u);
     EXPECT_EQ(passphrase_key(random).size(), 52u);
 }

@@ -1,7 +1,13 @@
 #include "ssh/connection.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -15,6 +21,91 @@ using namespace std::chrono_literals;
 
 using Keepalive = ConnectedTest;
 using SshSession = ConnectedTest;
+
+// A TCP relay on 127.0.0.1 in front of a server port, for one client; counts
+// the bytes the client sends.
+class CountingRelay {
+public:
+    explicit CountingRelay(std::uint16_t server_port) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 1);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::jthread([this, server_port](std::stop_token stop) { relay(server_port, stop); });
+    }
+    ~CountingRelay() {
+        thread_.request_stop();
+        thread_.join();
+        ::close(listener_);
+    }
+    std::uint16_t port() const { return port_; }
+    std::atomic<std::size_t> client_bytes = 0;
+
+private:
+    void relay(std::uint16_t server_port, std::stop_token stop) {
+        pollfd waiting{listener_, POLLIN, 0};
+        while (!stop.stop_requested() && ::poll(&waiting, 1, 50) <= 0) {
+        }
+        if (stop.stop_requested()) return;
+        int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(server_port);
+        if (client >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            char buffer[16384];
+            while (!stop.stop_requested()) {
+                pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+                if (::poll(ends, 2, 50) <= 0) continue;
+                if (ends[0].revents) {
+                    ssize_t n = ::read(client, buffer, sizeof buffer);
+                    if (n <= 0 || ::write(server, buffer, static_cast<std::size_t>(n)) != n) break;
+                    client_bytes += static_cast<std::size_t>(n);
+                }
+                if (ends[1].revents) {
+                    ssize_t n = ::read(server, buffer, sizeof buffer);
+                    if (n <= 0 || ::write(client, buffer, static_cast<std::size_t>(n)) != n) break;
+                }
+            }
+        }
+        if (client >= 0) ::close(client);
+        ::close(server);
+    }
+
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::jthread thread_;
+};
+
+TEST_F(Keepalive, KeepalivesFlowWhileTheUserAnswersThePrompts) {
+    harness.options.keepalive_interval = 100ms;
+    CountingRelay relay(sshd.port());
+    auto profile = EngineHarness::profile_for(sshd);
+    profile.port = relay.port();
+    ScriptedUser user;
+    user.secret_answers.push_back(ssh::SecretAnswer{std::string(kTestPassword), false});
+    // The user answers each prompt (the host key, then the password) only
+    // once the client has sent something while the prompt waited.
+    int prompts_waited = 0;
+    user.before_answering = [&] {
+        const std::size_t before = relay.client_bytes;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (relay.client_bytes == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        if (relay.client_bytes > before) ++prompts_waited;
+    };
+    auto outcome = harness.connect(profile, user);
+    ASSERT_TRUE(outcome.session) << outcome.failure.value_or("");
+    EXPECT_EQ(user.host_keys_asked.size(), 1u);
+    EXPECT_EQ(user.secrets_asked.size(), 1u);
+    EXPECT_EQ(prompts_waited, 2);
+}
 
 TEST_F(Keepalive, AnsweredKeepalivesKeepTheConnection) {
     // Intervals long enough that a busy test machine still answers in time.

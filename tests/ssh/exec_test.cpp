@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "fixtures/ssh_engine.hpp"
+#include "i18n/i18n.hpp"
 
 namespace skelvane::testing {
 namespace {
@@ -85,6 +86,19 @@ TEST_F(ExecFixture, AStalledChannelDoesNotHoldUpTheOthers) {
     // Held up means until the stalled channel ends, which is never; the bound
     // only has to be far above a busy machine's round trip.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+}
+
+TEST_F(ExecFixture, WritingToAClosedChannelSaysSoInTheInterfaceLanguage) {
+    i18n::set_current_language(i18n::Language::English);
+    auto written = harness.run([](std::shared_ptr<ssh::SshSession> s) -> asio::awaitable<Status> {
+        auto channel = co_await s->open_session_channel();
+        if (!channel) co_return std::unexpected(channel.error());
+        co_await channel->close();
+        co_return co_await channel->write(std::string_view("late"));
+    }(session));
+    i18n::set_current_language(i18n::Language::Russian);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().render(), "channel closed");
 }
 
 // Past a limit the channel is closed and the command fails; the connection

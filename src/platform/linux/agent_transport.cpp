@@ -8,7 +8,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <system_error>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "platform/agent_transport.hpp"
+#include "platform/files.hpp"
 
 namespace skelvane::platform {
 namespace {
@@ -25,28 +28,7 @@ constexpr std::size_t kMaxMessage = 256 * 1024;
 
 std::string system_text(int error) { return std::system_category().message(error); }
 
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
+using Fd = UniqueFd;
 
 std::string frame(std::string_view message) {
     std::string out;
@@ -62,14 +44,31 @@ std::uint32_t frame_length(std::string_view header) {
     return n;
 }
 
-// Writes everything, waiting for room on a non-blocking socket; never raises SIGPIPE.
-Status send_all(int fd, std::string_view bytes) {
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until `deadline`, for poll; 0 once it has passed.
+int left_until(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<std::int64_t>(left, 0, 1 << 30));
+}
+
+// Waits until `fd` is ready for `events`; false at the deadline.
+bool wait_ready(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        int n = ::poll(&p, 1, left_until(deadline));
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0;
+    }
+}
+
+// Writes everything, waiting for room by `deadline`; never raises SIGPIPE.
+Status send_all(int fd, std::string_view bytes, Clock::time_point deadline) {
     while (!bytes.empty()) {
-        ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, 5000) <= 0) return fail("the agent connection stopped accepting data");
+            if (!wait_ready(fd, POLLOUT, deadline)) return fail("the agent connection stopped accepting data");
             continue;
         }
         if (n < 0) return fail(system_text(errno));
@@ -78,10 +77,14 @@ Status send_all(int fd, std::string_view bytes) {
     return {};
 }
 
-Status receive_exact(int fd, char* into, std::size_t size) {
+Status receive_exact(int fd, char* into, std::size_t size, Clock::time_point deadline) {
     while (size > 0) {
-        ssize_t n = ::recv(fd, into, size, 0);
+        ssize_t n = ::recv(fd, into, size, MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!wait_ready(fd, POLLIN, deadline)) return fail("the agent did not answer in time");
+            continue;
+        }
         if (n < 0) return fail(system_text(errno));
         if (n == 0) return fail("the agent closed the connection");
         into += n;
@@ -95,13 +98,15 @@ public:
     explicit SocketConnection(Fd fd) : fd_(std::move(fd)) {}
 
     Result<std::string> transact(std::string_view request) override {
-        if (auto sent = send_all(fd_.get(), frame(request)); !sent) return std::unexpected(sent.error());
+        const auto deadline = Clock::now() + kAgentTimeLimit;
+        if (auto sent = send_all(fd_.get(), frame(request), deadline); !sent) return std::unexpected(sent.error());
         char header[4];
-        if (auto got = receive_exact(fd_.get(), header, 4); !got) return std::unexpected(got.error());
+        if (auto got = receive_exact(fd_.get(), header, 4, deadline); !got) return std::unexpected(got.error());
         std::uint32_t length = frame_length(std::string_view(header, 4));
         if (length > kMaxMessage) return fail("the agent sent an oversized reply");
         std::string reply(length, '\0');
-        if (auto got = receive_exact(fd_.get(), reply.data(), length); !got) return std::unexpected(got.error());
+        if (auto got = receive_exact(fd_.get(), reply.data(), length, deadline); !got)
+            return std::unexpected(got.error());
         return reply;
     }
 
@@ -223,7 +228,8 @@ private:
             } catch (...) {
                 reply = std::string(1, '\x05');  // SSH_AGENT_FAILURE
             }
-            if (!send_all(client.fd.get(), frame(reply))) return false;
+            // A client that stops reading its replies loses its connection.
+            if (!send_all(client.fd.get(), frame(reply), Clock::now() + std::chrono::seconds(5))) return false;
         }
         return true;
     }

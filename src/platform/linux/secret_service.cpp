@@ -146,7 +146,7 @@ ObjectPtr<SecretService> cached_service;
 
 // The service every operation uses, opened again when its bus went away or
 // when `fresh` asks for a look at the bus the environment names now.
-CredentialResult<ObjectPtr<SecretService>> shared_service(GCancellable* cancellable = nullptr, bool fresh = false) {
+CredentialResult<ObjectPtr<SecretService>> shared_service(GCancellable* cancellable, bool fresh) {
     std::lock_guard lock(service_mutex);
     if (fresh || !cached_service || connection_closed(cached_service.get())) {
         auto opened = open_service(cancellable);
@@ -166,60 +166,73 @@ std::unexpected<std::string> failed_call(SecretService* service, const GlibError
     return error.failure();
 }
 
+// A call of the Secret Service within a time limit: `call` gets the service
+// and a cancellable that fires at the deadline.
+template <class T, class Call>
+CredentialResult<T> within(std::chrono::milliseconds limit, bool fresh, Call call) {
+    ObjectPtr<GCancellable> cancellable(g_cancellable_new());
+    CredentialResult<T> result;
+    {
+        Deadline deadline(cancellable.get(), limit);
+        auto service = shared_service(cancellable.get(), fresh);
+        if (service)
+            result = call(service->get(), cancellable.get());
+        else
+            result = std::unexpected(std::move(service.error()));
+    }
+    if (!result && g_cancellable_is_cancelled(cancellable.get()))
+        return std::unexpected("the Secret Service did not answer within " + std::to_string(limit.count()) + " ms");
+    return result;
+}
+
 }  // namespace
 
 CredentialResult<void> open_credential_store(CredentialEntry, std::chrono::milliseconds deadline) {
-    ObjectPtr<GCancellable> cancellable(g_cancellable_new());
-    CredentialResult<ObjectPtr<SecretService>> service;
-    {
-        Deadline limit(cancellable.get(), deadline);
-        service = shared_service(cancellable.get(), true);
-    }
-    if (service) return {};
-    if (g_cancellable_is_cancelled(cancellable.get()))
-        return std::unexpected("the Secret Service did not answer within " + std::to_string(deadline.count()) + " ms");
-    return std::unexpected(std::move(service.error()));
+    return within<void>(deadline, true, [](SecretService*, GCancellable*) -> CredentialResult<void> { return {}; });
 }
 
-CredentialResult<std::optional<std::string>> read_credential(CredentialEntry entry) {
-    auto service = shared_service();
-    if (!service) return std::unexpected(std::move(service.error()));
-    EntryAttributes attributes(entry);
-    GlibError error;
-    SecretValue* value =
-        secret_service_lookup_sync(service->get(), entry_schema(), attributes.table(), nullptr, error.out());
-    if (error) return failed_call(service->get(), error);
-    if (!value) return std::nullopt;
-    gsize length = 0;
-    const gchar* bytes = secret_value_get(value, &length);
-    std::string secret(bytes, length);
-    secret_value_unref(value);
-    return secret;
+CredentialResult<std::optional<std::string>> read_credential(CredentialEntry entry, std::chrono::milliseconds limit) {
+    return within<std::optional<std::string>>(
+        limit, false,
+        [&](SecretService* service, GCancellable* cancellable) -> CredentialResult<std::optional<std::string>> {
+            EntryAttributes attributes(entry);
+            GlibError error;
+            SecretValue* value =
+                secret_service_lookup_sync(service, entry_schema(), attributes.table(), cancellable, error.out());
+            if (error) return failed_call(service, error);
+            if (!value) return std::nullopt;
+            gsize length = 0;
+            const gchar* bytes = secret_value_get(value, &length);
+            std::string secret(bytes, length);
+            secret_value_unref(value);
+            return secret;
+        });
 }
 
-CredentialResult<void> write_credential(CredentialEntry entry, std::string_view secret) {
-    auto service = shared_service();
-    if (!service) return std::unexpected(std::move(service.error()));
-    EntryAttributes attributes(entry);
-    SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
-    GlibError error;
-    gboolean stored =
-        secret_service_store_sync(service->get(), entry_schema(), attributes.table(), SECRET_COLLECTION_DEFAULT,
-                                  attributes.label().c_str(), value, nullptr, error.out());
-    secret_value_unref(value);
-    if (!stored) return failed_call(service->get(), error);
-    return {};
+CredentialResult<void> write_credential(CredentialEntry entry, std::string_view secret,
+                                        std::chrono::milliseconds limit) {
+    return within<void>(limit, false, [&](SecretService* service, GCancellable* cancellable) -> CredentialResult<void> {
+        EntryAttributes attributes(entry);
+        SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
+        GlibError error;
+        gboolean stored =
+            secret_service_store_sync(service, entry_schema(), attributes.table(), SECRET_COLLECTION_DEFAULT,
+                                      attributes.label().c_str(), value, cancellable, error.out());
+        secret_value_unref(value);
+        if (!stored) return failed_call(service, error);
+        return {};
+    });
 }
 
-CredentialResult<void> delete_credential(CredentialEntry entry) {
-    auto service = shared_service();
-    if (!service) return std::unexpected(std::move(service.error()));
-    EntryAttributes attributes(entry);
-    GlibError error;
-    // FALSE without an error means there was nothing to delete.
-    secret_service_clear_sync(service->get(), entry_schema(), attributes.table(), nullptr, error.out());
-    if (error) return failed_call(service->get(), error);
-    return {};
+CredentialResult<void> delete_credential(CredentialEntry entry, std::chrono::milliseconds limit) {
+    return within<void>(limit, false, [&](SecretService* service, GCancellable* cancellable) -> CredentialResult<void> {
+        EntryAttributes attributes(entry);
+        GlibError error;
+        // FALSE without an error means there was nothing to delete.
+        secret_service_clear_sync(service, entry_schema(), attributes.table(), cancellable, error.out());
+        if (error) return failed_call(service, error);
+        return {};
+    });
 }
 
 }  // namespace skelvane::platform

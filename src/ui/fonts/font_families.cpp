@@ -15,8 +15,12 @@ BuiltinFont family_font(FontFamily family) {
     return BuiltinFont::Inter;
 }
 
-// Han and kana of the collection draw about a sixth smaller than Latin
-// letters of the same nominal size.
+// The toolkit sizes a face by its line height (ascender to descender), not
+// by its em: at one nominal size the CJK faces (line height 1.448 em) would
+// get a sixth smaller em than Inter (1.21 em) and a tenth smaller than
+// JetBrains Mono (1.32 em). These ratios give every merged face the em of
+// its family's own font, which is what an unscaled face means in a toolkit
+// that sizes by the em.
 float cjk_size_scale(FontFamily family) { return is_monospace(family) ? 1.1f : 1.2f; }
 
 }  // namespace

@@ -1,15 +1,18 @@
 #include "ui/testing/gallery.hpp"
 
 #include <array>
+#include <string>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "i18n/i18n.hpp"
 #include "ui/file_icons/file_icon_paint.hpp"
 #include "ui/widgets/animation.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/centered.hpp"
 #include "ui/widgets/labels.hpp"
+#include "ui/widgets/menus.hpp"
 #include "ui/widgets/modal.hpp"
 #include "ui/widgets/segmented_control.hpp"
 #include "ui/widgets/slider.hpp"
@@ -59,6 +62,16 @@ void widget_gallery(WidgetGalleryState& state) {
     styled_slider("##gallery-tiles", state.tile_scale, SliderRange{0.6f, 3.0f, true}, std::nullopt, 120.0f);
     const std::array<Segment<std::uint8_t>, 3> views{{{0, "⌨ Терминал"}, {1, "📁 Файлы"}, {2, "📊 Монитор"}}};
     segmented_control<std::uint8_t>(state.view, views, false);
+    checkbox(i18n::tr("Показывать скрытые файлы в SFTP"), state.show_hidden);
+    ImGui::SetNextItemWidth(220.0f);
+    const std::string sorting = i18n::tr("Сортировка");
+    const std::array<std::string, 2> sort_keys{i18n::tr("Имя"), i18n::tr("Размер")};
+    if (begin_combo(sorting.c_str(), sort_keys[state.sort_key].c_str())) {
+        for (std::size_t i = 0; i < sort_keys.size(); ++i)
+            if (ImGui::Selectable(sort_keys[i].c_str(), i == state.sort_key))
+                state.sort_key = static_cast<std::uint8_t>(i);
+        ImGui::EndCombo();
+    }
 
     section_heading("Значки файлов");
     file_icon_row(p);

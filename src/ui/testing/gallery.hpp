@@ -16,6 +16,8 @@ struct WidgetGalleryState {
     float font_size = 14.0f;
     float tile_scale = 1.0f;
     std::uint8_t view = 0;
+    bool show_hidden = false;
+    std::uint8_t sort_key = 0;
     bool show_dialog = true;
     std::optional<MessageAnswer> answer;
 };

@@ -1,4 +1,4 @@
-#include "config/atomic_write.hpp"
+#include "platform/files.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -9,7 +9,7 @@
 
 #include "fixtures/temp_dir.hpp"
 
-namespace skelvane::config {
+namespace skelvane::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -111,5 +111,37 @@ TEST(AtomicWrite, PathsWithoutParentOrName) {
     EXPECT_EQ(write_atomic(dir / "..", "x").error().render(), "пустое имя файла");
 }
 
+TEST(ReadFile, GivesWholeFilesUpToTheLimitAndSaysWhyNot) {
+    TempDir dir;
+    dir.write("ten", "0123456789");
+    dir.write("folder/inside", "x");
+    EXPECT_EQ(read_file(dir / "ten", 10), "0123456789");
+    EXPECT_EQ(read_file(dir / "ten", 1 << 20), "0123456789");
+    struct Case {
+        fs::path path;
+        std::size_t limit;
+        ReadError::Kind kind;
+    };
+    for (const Case& c :
+         {Case{dir / "ten", 9, ReadError::Kind::TooLarge}, Case{dir / "none", 10, ReadError::Kind::Missing},
+          Case{dir / "no/such/folder", 10, ReadError::Kind::Missing}, Case{dir / "folder", 10, ReadError::Kind::Failed},
+          Case{dir / "ten/below", 10, ReadError::Kind::Failed}}) {
+        auto read = read_file(c.path, c.limit);
+        ASSERT_FALSE(read) << c.path;
+        EXPECT_EQ(read.error().kind, c.kind) << c.path << ": " << read.error().text;
+        EXPECT_FALSE(read.error().text.empty());
+    }
+}
+
+TEST(ReadFile, AFileLongerThanItsReportedSizeIsReadWholeOrRefused) {
+    // Files under /proc report a size of 0 and have more to read.
+    auto status = read_file("/proc/self/status", 1 << 20);
+    ASSERT_TRUE(status) << status.error().text;
+    EXPECT_NE(status->find("Name:"), std::string::npos);
+    auto limited = read_file("/proc/self/status", 16);
+    ASSERT_FALSE(limited);
+    EXPECT_EQ(limited.error().kind, ReadError::Kind::TooLarge);
+}
+
 }  // namespace
-}  // namespace skelvane::config
+}  // namespace skelvane::platform

@@ -1,0 +1,86 @@
+#include "ui/widgets/menus.hpp"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+
+#include "ui/style/im_color.hpp"
+#include "ui/style/palette.hpp"
+#include "ui/style/visuals.hpp"
+#include "ui/widgets/paint.hpp"
+#include "ui/widgets/text.hpp"
+
+namespace skelvane::ui {
+namespace {
+
+// Opens a pop-up window with the menus' margin; the padding is the window's
+// from its first frame on, so it is pushed for the opening call only.
+template <class Open>
+bool with_menu_margin(Open open) {
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(MENU_MARGIN, MENU_MARGIN));
+    const bool opened = open();
+    ImGui::PopStyleVar();
+    return opened;
+}
+
+WidgetState state_of(const Response& r) {
+    if (r.held) return WidgetState::Active;
+    if (r.hovered) return WidgetState::Hovered;
+    return WidgetState::Inactive;
+}
+
+}  // namespace
+
+Response checkbox(std::string_view label, bool& value) {
+    const UiPalette p = ui_palette();
+    const std::string_view shown = label.substr(0, label.find("##"));
+    const FontSelection font = body_font();
+    const ImVec2 text = text_size(font, shown);
+    const float spacing = shown.empty() ? 0.0f : ImGui::GetStyle().ItemInnerSpacing.x;
+    // Square at least: the box alone is clickable at the interactive height.
+    const ImVec2 size(std::max(INTERACT_HEIGHT, CHECKBOX_ICON + spacing + text.x),
+                      std::max({INTERACT_HEIGHT, CHECKBOX_ICON, text.y}));
+    Response r = allocate(ImGui::GetID(label.data(), label.data() + label.size()), size, Sense::Click);
+    if (r.clicked) {
+        value = !value;
+        r.changed = true;
+    }
+    if (!r.visible) return r;
+
+    const WidgetLook look = widget_look(p, state_of(r));
+    const float middle = r.rect.GetCenter().y;
+    const ImRect box(r.rect.Min.x, middle - CHECKBOX_ICON / 2, r.rect.Min.x + CHECKBOX_ICON,
+                     middle + CHECKBOX_ICON / 2);
+    ImDrawList& painter = *ImGui::GetWindowDrawList();
+    paint_frame_rect(painter, box, look.corner_radius, look.bg_fill, look.border_width, look.border);
+    if (value) {
+        const ImVec2 c = box.GetCenter();
+        const float h = CHECKBOX_MARK / 2;
+        const ImVec2 mark[] = {{c.x - h, c.y}, {c.x, c.y + h}, {c.x + h, c.y - h}};
+        painter.AddPolyline(mark, 3, im_color(look.fg), ImDrawFlags_None, look.fg_width);
+    }
+    if (!shown.empty()) draw_text(painter, font, ImVec2(box.Max.x + spacing, middle - text.y / 2), p.text, shown);
+    return r;
+}
+
+bool begin_popup(const char* id, ImGuiWindowFlags flags) {
+    return with_menu_margin([&] { return ImGui::BeginPopup(id, flags); });
+}
+
+bool begin_popup_context_item(const char* id) {
+    return with_menu_margin([&] { return ImGui::BeginPopupContextItem(id); });
+}
+
+bool begin_menu(const char* label) {
+    return with_menu_margin([&] { return ImGui::BeginMenu(label); });
+}
+
+bool begin_combo(const char* label, const char* preview) {
+    // The list keeps the combo's width at least; the toolkit aligns its
+    // items with the combo's text, so only the vertical margin is the menus'.
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, COMBO_LIST_MAX_HEIGHT));
+    return with_menu_margin([&] { return ImGui::BeginCombo(label, preview, ImGuiComboFlags_HeightLargest); });
+}
+
+}  // namespace skelvane::ui
