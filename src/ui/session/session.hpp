@@ -11,7 +11,6 @@
 // by the application before they reach the session.
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +23,7 @@
 #include "monitor/monitor_state.hpp"
 #include "session/event_sink.hpp"
 #include "session/monitor_task.hpp"
+#include "session/pending_prompt.hpp"
 #include "session/session_context.hpp"
 #include "session/shell_input.hpp"
 #include "ssh/prompts.hpp"
@@ -60,13 +60,6 @@ struct ForwardEntry {
     std::optional<std::string> last_error;
     std::uint64_t id = 0;
     bool starting = false;
-};
-
-struct PendingPrompt {
-    // One field per keyboard-interactive question; one for any other prompt.
-    std::vector<std::string> answers;
-    ssh::ConnectPrompt prompt;
-    bool remember = false;
 };
 
 // A notice for the window's notifications.
@@ -153,7 +146,7 @@ public:
     std::vector<EditorDoc> editors;
     std::vector<ImageViewer> image_viewers;
     std::vector<ExternalEdit> external_edits;
-    std::deque<PendingPrompt> prompts;
+    session::PromptQueue prompts;
     std::vector<ForwardEntry> forwards;
     monitor::MonitorState monitor;
     session::MonitorSampler monitor_running;

@@ -25,13 +25,6 @@ std::string file_name_of(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-PendingPrompt pending_prompt(ssh::ConnectPrompt prompt, bool remember) {
-    std::size_t fields = 1;
-    if (auto* questions = std::get_if<ssh::KeyboardInteractivePrompt>(&prompt.question))
-        fields = questions->questions.size();
-    return PendingPrompt{std::vector<std::string>(fields), std::move(prompt), remember};
-}
-
 }  // namespace
 
 std::string status_line_bytes(std::string_view text) {
@@ -48,7 +41,7 @@ std::optional<Notice> Session::handle_event(session::SessionEvent event, const s
     std::optional<Notice> notice;
     std::visit(
         Overloaded{
-            [&](ev::Prompt& e) { prompts.push_back(pending_prompt(std::move(e.prompt), profile.remember_secret)); },
+            [&](ev::Prompt& e) { prompts.push_back(session::pending_prompt(std::move(e.prompt), profile.remember_secret)); },
             [&](ev::Connected& e) { on_connected(std::move(e.session), ctx); },
             [&](ev::ConnectFailed& e) {
                 prompts.clear();

@@ -52,21 +52,13 @@ struct SessionRig {
         s.feed_output(ctx);
     }
 
+    // The password for every question; host keys trusted.
     static void answer_prompts(ui::Session& s) {
         while (!s.prompts.empty()) {
-            auto prompt = std::move(s.prompts.front());
+            auto entry = std::move(s.prompts.front());
             s.prompts.pop_front();
-            std::visit(
-                [](auto& q) {
-                    using Q = std::decay_t<decltype(q)>;
-                    if constexpr (std::is_same_v<Q, ssh::HostKeyPrompt>)
-                        std::move(q.reply).send(true);
-                    else if constexpr (std::is_same_v<Q, ssh::SecretPrompt>)
-                        std::move(q.reply).send(ssh::SecretAnswer{std::string(kTestPassword), false});
-                    else
-                        std::move(q.reply).send(std::vector<std::string>(q.questions.size(), std::string(kTestPassword)));
-                },
-                prompt.prompt.question);
+            for (auto& answer : entry.answers) answer = kTestPassword;
+            session::answer_prompt(entry, session::PromptDecision::Accept);
         }
     }
 
