@@ -87,4 +87,7 @@ Status create_private_folder(const std::filesystem::path& folder);
 // file's place is refused, never followed.
 Status write_private_file(const std::filesystem::path& path, std::string_view bytes);
 
+// Deletes a folder with everything in it; every failure is ignored.
+void remove_tree_quietly(const std::filesystem::path& path);
+
 }  // namespace skelvane::platform

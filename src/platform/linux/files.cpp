@@ -196,4 +196,9 @@ Status write_private_file(const fs::path& path, std::string_view bytes) {
     return write_all(fd.get(), bytes);
 }
 
+void remove_tree_quietly(const std::filesystem::path& path) {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
 }  // namespace skelvane::platform

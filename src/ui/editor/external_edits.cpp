@@ -4,12 +4,12 @@
 
 #include <fmt/format.h>
 #include <ctime>
-#include <system_error>
 
 #include "core/log.hpp"
 #include "editor/editor_command.hpp"
 #include "editor/editor_language.hpp"
 #include "i18n/i18n.hpp"
+#include "platform/files.hpp"
 #include "ui/style/color.hpp"
 #include "ui/style/im_color.hpp"
 #include "ui/style/palette.hpp"
@@ -30,9 +30,7 @@ std::string local_time_now() {
 }
 
 void delete_copy_folder(const ExternalEdit& edit) {
-    if (!edit.local_path) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(edit.local_path->parent_path(), ignored);
+    if (edit.local_path) platform::remove_tree_quietly(edit.local_path->parent_path());
 }
 
 std::string file_name_of(const ExternalEdit& edit) {
