@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ui/session/terminal_view_parts.hpp"
+#include "ui/widgets/typed_text.hpp"
 
 namespace skelvane::ui::term_view {
 
@@ -85,19 +86,6 @@ bool command_held() {
     return mods.ctrl && !mods.alt_gr;
 }
 
-std::string typed_text() {
-    ImGuiIO& io = ImGui::GetIO();
-    std::string text;
-    for (ImWchar c : io.InputQueueCharacters) {
-        if (c < 0x20 || c == 0x7F) continue;  // controls come as keys
-        char utf8[5] = {};
-        ImTextCharToUtf8(utf8, static_cast<unsigned int>(c));
-        text += utf8;
-    }
-    io.InputQueueCharacters.resize(0);
-    return text;
-}
-
 }  // namespace
 
 terminal::Modifiers current_modifiers() {
@@ -154,6 +142,7 @@ bool handle_keyboard(Session& session, TermViewOutput& out) {
         // Taken above: the clipboard keys and the zoom keys.
         if (command && (code == SDL_SCANCODE_C || code == SDL_SCANCODE_X || code == SDL_SCANCODE_V)) return;
         if (paste && code == SDL_SCANCODE_INSERT) return;
+        if (command && mods.shift && code == SDL_SCANCODE_F) return;  // the terminal search
         if (command && (code == SDL_SCANCODE_EQUALS || code == SDL_SCANCODE_KP_PLUS || code == SDL_SCANCODE_MINUS ||
                         code == SDL_SCANCODE_KP_MINUS || code == SDL_SCANCODE_0 || code == SDL_SCANCODE_KP_0))
             return;
@@ -165,7 +154,7 @@ bool handle_keyboard(Session& session, TermViewOutput& out) {
     });
 
     // The text a suppressing key produced in the same frame is its own.
-    std::string text = typed_text();
+    std::string text = take_typed_text();
     if (!text.empty() && !suppress_text && !command) {
         out.bytes += text;
         input = true;

@@ -122,25 +122,21 @@ TEST(TerminalView, KeysTextAndClipboardBecomeShellInput) {
     rig.press(SDL_SCANCODE_RETURN);
     EXPECT_EQ(rig.take(), "ls é\r");
 
+    // A key with a modifier whose press also typed `text`, as a keyboard sends them.
+    auto chord = [&](SDL_Scancode modifier, SDL_Scancode key, std::string_view text) {
+        rig.ui.key(modifier, true);
+        rig.ui.key(key, true);
+        rig.ui.text(text);
+        rig.frames(1);
+        rig.ui.key(key, false);
+        rig.ui.key(modifier, false);
+        rig.frames(1);
+        return rig.take();
+    };
     // Alt+X: ESC x once; the text of the same key press is dropped.
-    rig.ui.key(SDL_SCANCODE_LALT, true);
-    rig.ui.key(SDL_SCANCODE_X, true);
-    rig.ui.text("x");
-    rig.frames(1);
-    rig.ui.key(SDL_SCANCODE_X, false);
-    rig.ui.key(SDL_SCANCODE_LALT, false);
-    rig.frames(1);
-    EXPECT_EQ(rig.take(), "\x1bx");
-
+    EXPECT_EQ(chord(SDL_SCANCODE_LALT, SDL_SCANCODE_X, "x"), "\x1bx");
     // AltGr is no Meta: its character comes as text.
-    rig.ui.key(SDL_SCANCODE_RALT, true);
-    rig.ui.key(SDL_SCANCODE_Q, true);
-    rig.ui.text("@");
-    rig.frames(1);
-    rig.ui.key(SDL_SCANCODE_Q, false);
-    rig.ui.key(SDL_SCANCODE_RALT, false);
-    rig.frames(1);
-    EXPECT_EQ(rig.take(), "@");
+    EXPECT_EQ(chord(SDL_SCANCODE_RALT, SDL_SCANCODE_Q, "@"), "@");
 
     rig.press(SDL_SCANCODE_UP);
     rig.press(SDL_SCANCODE_TAB);
