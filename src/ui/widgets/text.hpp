@@ -32,6 +32,8 @@ std::string one_line(std::string_view text);
 
 // A one-line label item at the cursor.
 Response label(std::string_view text, FontSelection font, Rgba color);
+// A label wrapped at the width left in the row.
+Response wrapped_label(std::string_view text, FontSelection font, Rgba color);
 
 // Vertical space on top of the usual spacing between items.
 void add_space(float points);
