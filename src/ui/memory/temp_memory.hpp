@@ -43,5 +43,10 @@ T* load_object_as(ImGuiContext& ctx, ImGuiID key) {
 void request_repaint(ImGuiContext& ctx);
 void request_repaint();
 bool take_repaint_request(ImGuiContext& ctx);
+// Another frame within `seconds`, for views that move while nothing happens
+// (live counters, charts); the soonest request of a frame wins.
+void request_repaint_after(ImGuiContext& ctx, double seconds);
+void request_repaint_after(double seconds);
+std::optional<double> take_repaint_delay(ImGuiContext& ctx);
 
 }  // namespace skelvane::ui
