@@ -45,19 +45,21 @@ std::vector<Segment<ViewMode>> view_segments() {
 // The buttons on the right, in the order they stand from left to right.
 struct RightButtons {
     bool search = false;
+    bool snippets = false;
     bool ports = false;
     bool new_shell = false;
     bool disconnect = false;
     bool reconnect = false;
 };
 
-RightButtons right_buttons(const Session& s) {
+RightButtons right_buttons(const Session& s, bool snippets) {
     RightButtons b;
     if (s.connected()) {
         b.disconnect = true;
         b.new_shell = !s.shell_open;
         b.ports = true;
         b.search = s.view == ViewMode::Terminal;
+        b.snippets = snippets && s.view == ViewMode::Terminal;
     } else if (!s.connecting()) {
         b.reconnect = true;
     }
@@ -71,6 +73,7 @@ float right_width(const RightButtons& b, const std::string& ports_caption) {
     float width = 0.0f;
     auto add = [&](float w) { width += w + (width > 0.0f ? gap : 0.0f); };
     if (b.search) add(kSearchButton);
+    if (b.snippets) add(button_width(tr("⚡ Сниппеты…")));
     if (b.ports) add(button_width(ports_caption));
     if (b.new_shell) add(button_width(tr("Новый shell")));
     if (b.disconnect) add(button_width(tr("Отключиться")));
@@ -78,9 +81,27 @@ float right_width(const RightButtons& b, const std::string& ports_caption) {
     return width;
 }
 
+// The snippets button with the picker as its pop-up.
+std::optional<snippets::SnippetPick> snippets_button(const SnippetSource& source) {
+    const UiPalette p = ui_palette();
+    const ImGuiID popup = ImGui::GetID("snippets");
+    if (secondary_button(tr("⚡ Сниппеты…")).clicked) ImGui::OpenPopupEx(popup);
+    std::optional<snippets::SnippetPick> pick;
+    if (ImGui::BeginPopupEx(popup, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+                                       ImGuiWindowFlags_NoSavedSettings)) {
+        pick = snippets::show_snippet_picker(*source.search, source.snippets, source.connected_sessions,
+                                             *source.to_all, p.text, p.text_muted);
+        if (pick) ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+    }
+    return pick;
+}
+
 }  // namespace
 
-void session_bar(Session& s, const session::SessionContext& ctx) {
+std::optional<snippets::SnippetPick> session_bar(Session& s, const session::SessionContext& ctx,
+                                                 const SnippetSource* snippet_source) {
+    std::optional<snippets::SnippetPick> pick;
     const UiPalette p = ui_palette();
     ImGui::PushID(static_cast<int>(s.id));
     const float bar_left = ImGui::GetCursorPosX();
@@ -112,7 +133,8 @@ void session_bar(Session& s, const session::SessionContext& ctx) {
 
     const auto rows = forwards_view::forward_rows(s.forwards);
     const std::string ports_caption = forwards_view::ports_button_caption(rows);
-    const RightButtons buttons = right_buttons(s);
+    const bool has_snippets = snippet_source && snippet_source->search && snippet_source->to_all;
+    const RightButtons buttons = right_buttons(s, has_snippets);
     const float right = right_width(buttons, ports_caption);
     const float room = bar_left + bar_width - right - (ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x) -
                        ImGui::GetStyle().ItemSpacing.x;
@@ -131,6 +153,10 @@ void session_bar(Session& s, const session::SessionContext& ctx) {
             s.search_no_match = false;
             s.search_focus = false;
         }
+    }
+    if (buttons.snippets) {
+        next();
+        pick = snippets_button(*snippet_source);
     }
     if (buttons.ports) {
         next();
@@ -155,6 +181,7 @@ void session_bar(Session& s, const session::SessionContext& ctx) {
         if (primary_button(tr("⟳ Переподключиться")).clicked) s.connect(ctx);
     }
     ImGui::PopID();
+    return pick;
 }
 
 bool move_to_new_window_item() { return ImGui::MenuItem(tr("Переместить в новое окно").c_str()); }

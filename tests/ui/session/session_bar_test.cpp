@@ -27,6 +27,10 @@ struct BarRig {
                     }(),
                     ViewMode::Terminal, config::Settings{}};
     float zoom = 1.0f;
+    std::vector<config::Snippet> snippets{config::Snippet{.name = "uptime", .command = "uptime"}};
+    std::string snippet_search;
+    bool to_all = false;
+    std::optional<snippets::SnippetPick> pick;
 
     BarRig() { frames(2); }
     std::function<void()> draw() {
@@ -34,7 +38,8 @@ struct BarRig {
             ImGui::SetNextWindowPos({0, 0});
             ImGui::SetNextWindowSize({1000, 600});
             ImGui::Begin("bar-test", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-            session_bar(session, ctx);
+            const SnippetSource source{snippets, &snippet_search, &to_all, 1};
+            if (auto picked = session_bar(session, ctx, &source)) pick = picked;
             zoom = session_view(session, ctx).zoom;
             ImGui::End();
         };
@@ -73,6 +78,17 @@ TEST(SessionBar, EachConnectionStateOffersItsButtons) {
     EXPECT_TRUE(rig.shows(tr("🔀 Порты")));
     EXPECT_TRUE(rig.shows("ann@example.org"));
     EXPECT_FALSE(rig.shows(tr("⟳ Переподключиться")));
+
+    // The snippet picked from the pop-up goes to the window.
+    auto snippets = rig.ui.find_text(tr("⚡ Сниппеты…"));
+    ASSERT_TRUE(snippets);
+    rig.ui.click(snippets->min, rig.draw());
+    rig.frames(2);
+    auto entry = rig.ui.find_text("uptime");
+    ASSERT_TRUE(entry);
+    rig.ui.click(ImVec2(entry->min.x + 2, entry->min.y + 2), rig.draw());
+    ASSERT_TRUE(rig.pick);
+    EXPECT_EQ(rig.pick->command, "uptime");
 
     auto disconnect = rig.ui.find_text(tr("Отключиться"));
     ASSERT_TRUE(disconnect);
@@ -128,7 +144,7 @@ TEST(SessionBar, TheMonitorViewReplacesTheTerminal) {
     rig.session.state = connection_state::Connected{};
     rig.session.set_view(ViewMode::Monitor, rig.ctx);
     rig.frames(2);
-    EXPECT_FALSE(rig.shows(tr("🔎")));
+    EXPECT_FALSE(rig.shows(tr("⚡ Сниппеты…")));
     rig.session.set_view(ViewMode::Terminal, rig.ctx);
     EXPECT_TRUE(rig.session.focus_terminal);
     rig.frames(2);
