@@ -55,7 +55,7 @@ using OutputHold = std::shared_ptr<const void>;
 // Payload of ShellOutput.
 struct ShellData {
     std::string bytes;
-    OutputHold hold;
+    OutputHold hold = nullptr;
 };
 struct ShellExited {
     std::uint32_t status = 0;
