@@ -1,0 +1,119 @@
+#include "ui/notifications/notifications.hpp"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "core/log.hpp"
+#include "ui/memory/temp_memory.hpp"
+#include "ui/style/im_color.hpp"
+#include "ui/style/palette.hpp"
+#include "ui/widgets/frame.hpp"
+#include "ui/widgets/text.hpp"
+
+namespace skelvane::ui {
+namespace {
+
+int lifetime_seconds(bool error) { return error ? ERROR_TOAST_SECONDS : TOAST_SECONDS; }
+
+constexpr float TOAST_TEXT_WIDTH = 340.0f;
+constexpr float EDGE_GAP = 16.0f;
+constexpr float ABOVE_FILES_BAR = 52.0f;
+constexpr auto REPAINT_INTERVAL = std::chrono::milliseconds(500);
+
+FrameStyle toast_frame(const UiPalette& p) {
+    return FrameStyle{
+        .fill = p.surface,
+        .corner_radius = 12.0f,
+        .inner_margin = Margin{16.0f, 14.0f, 10.0f, 10.0f},
+        .outer_margin = Margin{},
+        .border_width = 1.0f,
+        .border = p.surface_hover,
+        .shadow = Shadow{0.0f, 3.0f, 12.0f, 0.0f, black(p.dark ? 70 : 22)},
+    };
+}
+
+// One toast's frame with its icon and message; true when clicked.
+bool draw_toast(const Toast& toast, const UiPalette& p, float opacity, std::size_t index) {
+    ImGui::PushID(static_cast<int>(index));
+    ImGui::PushStyleVar(ImGuiStyleVar_Alpha, opacity);
+    const Response frame = framed(toast_frame(p), [&] {
+        label(toast.error ? "⚠" : "✔", font_of(FontFamily::Proportional, 15.0f), toast.error ? p.danger : p.success);
+        ImGui::SameLine();
+        const float wrap = ImGui::GetCursorPosX() + std::max(1.0f, TOAST_TEXT_WIDTH - ImGui::GetCursorPosX());
+        ImGui::PushTextWrapPos(wrap);
+        ImGui::PushStyleColor(ImGuiCol_Text, im_vec4(p.text));
+        ImGui::TextUnformatted(toast.message.data(), toast.message.data() + toast.message.size());
+        ImGui::PopStyleColor();
+        ImGui::PopTextWrapPos();
+    });
+    ImGui::PopStyleVar();
+    const Response click = sense_rect(ImGui::GetID("toast"), frame.rect, Sense::Click);
+    ImGui::PopID();
+    return click.clicked;
+}
+
+}  // namespace
+
+void notify(ToastList& toasts, AppNotice notice, ToastClock::time_point now) {
+    if (notice.error) {
+        const auto logger = log::app();
+        if (logger->should_log(spdlog::level::warn)) logger->warn("{}", notice.message);
+    }
+    toasts.push_back(Toast{.message = std::move(notice.message), .error = notice.error, .created = now});
+}
+
+void expire_toasts(ToastList& toasts, ToastClock::time_point now) {
+    std::erase_if(toasts, [now](const Toast& toast) {
+        const auto age = std::chrono::duration_cast<std::chrono::seconds>(now - toast.created);
+        return age.count() >= lifetime_seconds(toast.error);
+    });
+}
+
+float toast_opacity(double age_seconds, bool error) {
+    const double life = lifetime_seconds(error);
+    const double in = 1.0 - std::min(1.0, age_seconds / 0.22);
+    const double fade_in = 1.0 - in * in * in;
+    const double fade_out = std::min(1.0, std::max(0.0, (life - age_seconds) / 0.4));
+    return static_cast<float>(fade_in * fade_out);
+}
+
+ToastsDrawn show_toasts(ToastList& toasts, const ToastArea& area, ToastClock::time_point now) {
+    expire_toasts(toasts, now);
+    if (toasts.empty()) return {};
+
+    const UiPalette p = ui_palette();
+    const ImGuiViewport& viewport = *ImGui::GetMainViewport();
+    const float bottom_gap = area.above_files_bar ? ABOVE_FILES_BAR : EDGE_GAP;
+    ImGui::SetNextWindowPos(ImVec2(viewport.Pos.x + viewport.Size.x - EDGE_GAP, viewport.Pos.y + viewport.Size.y - bottom_gap),
+                            ImGuiCond_Always, ImVec2(1.0f, 1.0f));
+    ImGui::SetNextWindowBgAlpha(0.0f);
+    const std::string name = "##window" + std::to_string(area.window_number) + "toasts";
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::Begin(name.c_str(), nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing |
+                     ImGuiWindowFlags_NoNav);
+    ImGui::PopStyleVar(2);
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+
+    std::optional<std::size_t> dismissed;
+    const std::size_t first = toasts.size() > TOASTS_SHOWN ? toasts.size() - TOASTS_SHOWN : 0;
+    for (std::size_t i = first; i < toasts.size(); ++i) {
+        const Toast& toast = toasts[i];
+        const double age = std::chrono::duration<double>(now - toast.created).count();
+        const float opacity = toast_opacity(age, toast.error);
+        if (opacity < 1.0f) request_repaint();
+        if (draw_toast(toast, p, opacity, i) && !dismissed) dismissed = i;
+    }
+    ImGui::End();
+
+    if (dismissed) toasts.erase(toasts.begin() + static_cast<std::ptrdiff_t>(*dismissed));
+    return ToastsDrawn{.repaint_after = REPAINT_INTERVAL};
+}
+
+}  // namespace skelvane::ui
