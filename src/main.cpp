@@ -1,4 +1,5 @@
 // Skelvane: the program's entry. It takes no command-line arguments.
+#include <chrono>
 #include <cstdio>
 
 #include "core/log.hpp"
@@ -20,6 +21,7 @@ int fail_to_start(const skelvane::Error& error) {
 
 int main() {
     using namespace skelvane;
+    const auto started = std::chrono::steady_clock::now();
     log::init_from_environment();
 
     // The windows' contexts share one font atlas; the application installs
@@ -31,7 +33,7 @@ int main() {
     auto root = (*windows)->open_window(ui::app::window_builder("Skelvane", icon.get()));
     if (!root) return fail_to_start(root.error());
 
-    auto app = ui::app::App::create(**windows, fonts, **root);
+    auto app = ui::app::App::create(**windows, fonts, **root, started);
     if (!app) return fail_to_start(app.error());
     ui::run_event_loop(**windows, (*app)->handlers());
     app->reset();

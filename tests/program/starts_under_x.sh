@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program on the test display: its main window must appear
-# with the right title and size, it must stay up, and it must end cleanly
-# when asked to quit.
+# with the right title and size and draw its tab bar, it must stay up, and it
+# must end cleanly when asked to quit.
 set -euo pipefail
 program=$1
 if [ -z "${DISPLAY:-}" ]; then echo "no X display: skipped"; exit 77; fi
@@ -25,8 +25,16 @@ geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
 sleep 1
 kill -0 "$pid" || { echo "the program ended by itself"; exit 1; }
 
+# The tab bar across the top is darker than the panel beneath it.
+pixel() { import -window "$window" -crop "1x1+$1+$2" -depth 8 txt:- | sed -n '2s/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'; }
+brightness() { local r g b; read -r r g b <<< "$1"; echo $((r + g + b)); }
+bar=$(pixel 1100 40)
+panel=$(pixel 1190 750)
+[ -n "$bar" ] && [ -n "$panel" ] || { echo "no screenshot of the window"; exit 1; }
+[ "$(brightness "$bar")" -lt "$(brightness "$panel")" ] || { echo "no tab bar: bar $bar, panel $panel"; exit 1; }
+
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || { echo "the program ended with status $status"; exit 1; }
-echo "main window $window shown at $geometry and closed cleanly"
+echo "main window $window shown at $geometry (tab bar $bar over panel $panel) and closed cleanly"

@@ -56,8 +56,10 @@ App::App(WindowSystem& windows, FontLibrary& fonts)
       shared_(std::make_shared<Shared>()),
       icon_(app_icon_surface()) {}
 
-Result<std::unique_ptr<App>> App::create(WindowSystem& windows, FontLibrary& fonts, NativeWindow& root) {
+Result<std::unique_ptr<App>> App::create(WindowSystem& windows, FontLibrary& fonts, NativeWindow& root,
+                                         Clock::time_point started) {
     std::unique_ptr<App> app(new App(windows, fonts));
+    app->started_ = started;
     app->directory_->set(0, root.id());
     app->natives_[0] = &root;
     auto install_fonts = [&fonts](i18n::Language language) {
@@ -95,6 +97,12 @@ std::uint64_t App::number_of(const NativeWindow& native) const {
 }
 
 void App::before_frames() {
+    if (first_drawn_ && !first_reported_) {
+        // The frame drawn in the previous turn has been presented since.
+        first_reported_ = true;
+        log::app()->info("first frame presented {} ms after start",
+                         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_).count());
+    }
     std::lock_guard lock(shared_->mutex);
     AppState& state = *shared_->state;
     // Fonts are baked between frames only: a new language or interface
@@ -161,6 +169,7 @@ void App::draw(NativeWindow& native) {
     SDL_GetWindowPosition(native.sdl_window(), &x, &y);
     frame.outer_position = ImVec2(static_cast<float>(x), static_cast<float>(y));
     draw_window(state, number, frame);
+    if (number == 0) first_drawn_ = true;
 
     const WindowChanges changes = manage_windows(state, number);
     if (changes.end_program) ending_ = true;

@@ -11,6 +11,7 @@
 #include "core/error.hpp"
 #include "ui/app/app_state.hpp"
 #include "ui/fonts/font_library.hpp"
+#include "ui/images/surface.hpp"
 #include "ui/platform/event_loop.hpp"
 #include "ui/platform/window_system.hpp"
 
@@ -25,7 +26,10 @@ public:
     // Builds the application state for the windows of `windows`, whose first
     // (the root window, titled "Skelvane") is already open. Fails only when
     // the I/O runtime cannot start.
-    static Result<std::unique_ptr<App>> create(WindowSystem& windows, FontLibrary& fonts, NativeWindow& root);
+    // `started` is when the process began; the time to the first presented
+    // frame is logged (info, skelvane::ui::app).
+    static Result<std::unique_ptr<App>> create(WindowSystem& windows, FontLibrary& fonts, NativeWindow& root,
+                                               Clock::time_point started = Clock::now());
     // Shutdown: every session of every window is closed, then the local
     // work folder is deleted.
     ~App();
@@ -54,6 +58,10 @@ private:
     std::unordered_map<std::uint64_t, NativeWindow*> natives_;
     UniqueSurface icon_;
     bool ending_ = false;
+    Clock::time_point started_;
+    // The root window's first frame was drawn; reported once presented.
+    bool first_drawn_ = false;
+    bool first_reported_ = false;
 };
 
 }  // namespace skelvane::ui::app

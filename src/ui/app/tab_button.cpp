@@ -161,7 +161,11 @@ TabResponse tab_button(const TabSpec& tab) {
         draw_text_centered(painter, font_of(FontFamily::Proportional, 10.0f), close.rect.GetCenter(), p.text_muted,
                            "✖");
     }
-    if (tab.tooltip && hovered && !drag.active) attach_tooltip(Response{.hovered = true}, *tab.tooltip);
+    if (tab.tooltip && hovered && !drag.active) {
+        Response tip;
+        tip.hovered = true;
+        attach_tooltip(tip, *tab.tooltip);
+    }
 
     // The context menu of a session tab.
     if (session_tab && begin_popup_context_item("tab-menu")) {

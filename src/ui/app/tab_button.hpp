@@ -26,13 +26,13 @@ struct TabStripBounds {
 struct TabSpec {
     ImGuiID id = 0;
     std::string_view label;
-    std::optional<std::string_view> tooltip;
+    std::optional<std::string_view> tooltip = {};
     bool selected = false;
-    std::optional<Rgba> dot;
+    std::optional<Rgba> dot = {};
     // Session tabs only (they have a close button and a context menu):
     // whether they may be torn off the bar.
-    std::optional<bool> draggable;
-    TabStripBounds strip;
+    std::optional<bool> draggable = {};
+    TabStripBounds strip = {};
 };
 
 struct TabResponse {

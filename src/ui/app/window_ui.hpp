@@ -19,7 +19,7 @@ struct WindowFrame {
     // The application has no other window.
     bool is_last_window = true;
     // The native window's outer position on the screen, when known.
-    std::optional<ImVec2> outer_position;
+    std::optional<ImVec2> outer_position = {};
 };
 
 // Height of the tab bar: the tabs and its margins of 7 points.
