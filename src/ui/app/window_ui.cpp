@@ -3,6 +3,7 @@
 #include <SDL_scancode.h>
 
 #include <algorithm>
+#include <cfloat>
 
 #include <imgui_internal.h>
 
@@ -31,7 +32,8 @@ constexpr ImGuiWindowFlags PANEL_FLAGS = ImGuiWindowFlags_NoDecoration | ImGuiWi
 bool take_shortcut(SDL_Scancode key) {
     ImGuiIO& io = ImGui::GetIO();
     if (!io.KeyCtrl || !io.KeyShift || !ImGui::IsKeyPressed(key, false)) return false;
-    io.KeysDownDuration[key] = -1.0f;
+    // Pressed means held for no time yet: a moment later it is only held.
+    io.KeysDownDuration[key] = FLT_MIN;
     return true;
 }
 
