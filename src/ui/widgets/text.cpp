@@ -60,6 +60,13 @@ Response label(std::string_view text, FontSelection font, Rgba color) {
     return response;
 }
 
+Response wrapped_label(std::string_view text, FontSelection font, Rgba color, float wrap_width) {
+    const ImVec2 size = text_size(font, text, wrap_width);
+    Response response = allocate(0, size, Sense::Hover);
+    if (response.visible) draw_text(*ImGui::GetWindowDrawList(), font, response.rect.Min, color, text, wrap_width);
+    return response;
+}
+
 void add_space(float points) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     window->DC.CursorPos.y += points;

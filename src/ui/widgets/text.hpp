@@ -32,6 +32,8 @@ std::string one_line(std::string_view text);
 
 // A one-line label item at the cursor.
 Response label(std::string_view text, FontSelection font, Rgba color);
+// A label item wrapped at `wrap_width` points.
+Response wrapped_label(std::string_view text, FontSelection font, Rgba color, float wrap_width);
 
 // Vertical space on top of the usual spacing between items.
 void add_space(float points);
