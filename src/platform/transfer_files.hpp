@@ -1,6 +1,5 @@
 #pragma once
-// Local files as transfers read and write them, and the private work folder
-// that holds local copies of remote files.
+// Local files as transfers read and write them.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -41,14 +40,6 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 Result<FileIdentity> file_identity(const std::filesystem::path& path);
-
-// The per-process work folder, "Skelvane-{pid}" in the system's temporary
-// folder. Made on first use, mode 0700; an existing one is used only when it
-// is a real folder of this user that nobody else can enter, else
-// "небезопасная рабочая папка {path}".
-Result<std::filesystem::path> private_work_dir();
-// Where private_work_dir() lies; makes nothing.
-std::filesystem::path work_dir_path();
 
 // A new folder that must not exist yet, mode 0700.
 Status create_private_folder(const std::filesystem::path& path);

@@ -2,6 +2,7 @@
 
 #include "i18n/i18n.hpp"
 #include "platform/transfer_files.hpp"
+#include "platform/work_folder.hpp"
 
 namespace skelvane::files {
 
@@ -11,10 +12,10 @@ StagingGuard::~StagingGuard() {
 }
 
 Status create_staging_folder(const std::filesystem::path& folder) {
-    auto work = platform::private_work_dir();
+    auto work = platform::local_work_dir();
     if (!work) return std::unexpected(std::move(work.error()));
     if (folder.parent_path() != *work)
-        return fail(i18n::tr("небезопасная рабочая папка {path}", {{"path", folder.string()}}));
+        return fail(i18n::tr("рабочий каталог {path} не принадлежит программе", {{"path", folder.parent_path().string()}}));
     return platform::create_private_folder(folder);
 }
 

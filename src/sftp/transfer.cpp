@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "i18n/i18n.hpp"
-#include "platform/transfer_files.hpp"
+#include "platform/work_folder.hpp"
 
 namespace skelvane::sftp {
 namespace {
@@ -55,9 +55,11 @@ Result<std::uint64_t> local_tree_size(const std::filesystem::path& path) {
     return sum;
 }
 
-std::filesystem::path staging_dir(std::string_view label) {
+Result<std::filesystem::path> staging_dir(std::string_view label) {
     static std::atomic<std::uint64_t> counter{0};
-    return platform::work_dir_path() / (std::string(label) + "-" + std::to_string(++counter));
+    auto work = platform::local_work_dir();
+    if (!work) return work;
+    return *work / (std::string(label) + "-" + std::to_string(++counter));
 }
 
 }  // namespace skelvane::sftp

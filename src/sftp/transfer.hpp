@@ -56,8 +56,9 @@ void stable_sort_transfer_rows(std::vector<std::size_t>& rows, const std::vector
 // as context; a folder that cannot be listed gives the system's error alone.
 Result<std::uint64_t> local_tree_size(const std::filesystem::path& path);
 
-// "{label}-{n}" inside the private work folder, n from a counter of the
-// whole process starting at 1; nothing is created.
-std::filesystem::path staging_dir(std::string_view label);
+// "{label}-{n}" inside the private work folder (made on first use), n from
+// a counter of the whole process starting at 1; the staging folder itself is
+// not created here.
+Result<std::filesystem::path> staging_dir(std::string_view label);
 
 }  // namespace skelvane::sftp

@@ -5,7 +5,7 @@
 
 #include "fixtures/app_events.hpp"
 #include "fixtures/sftp_peer.hpp"
-#include "platform/transfer_files.hpp"
+#include "platform/work_folder.hpp"
 #include "session/sftp_tasks.hpp"
 #include "sftp/client.hpp"
 #include "sftp/listing.hpp"
@@ -19,10 +19,8 @@ namespace fs = std::filesystem;
 
 class TransferTasks : public SftpPeerTest {
 protected:
-    ~TransferTasks() override {
-        std::error_code ignored;
-        fs::remove_all(platform::work_dir_path(), ignored);
-    }
+    ~TransferTasks() override { platform::remove_local_work_dir(); }
+    fs::path new_staging(std::string_view label) { return sftp::staging_dir(label).value(); }
     template <class Event>
     Event next() {
         auto message = app.next_message(60s);
@@ -76,7 +74,7 @@ TEST_F(TransferTasks, CopiesForAnotherWindow) {
     peer.put("a", "1");
     peer.put("b", "2");
     peer.put("c/d", "3");
-    auto guard = std::make_shared<files::StagingGuard>(sftp::staging_dir("copy"));
+    auto guard = std::make_shared<files::StagingGuard>(new_staging("copy"));
     peer.harness.run(session::cross_window_copy_task(app.sink(), client, entries({"a", "b", "c"}), "/target", guard, 42,
                                                      progress(), 3));
     EXPECT_EQ(next<TransferDone>().result, "Скачано для копирования: 3");
@@ -107,7 +105,7 @@ TEST_F(TransferTasks, ClipboardReusesUnchangedCopies) {
         {listed[1].path, {local / "cached_changed", {listed[1].mtime, listed[1].size + 1}}},
         {listed[2].path, {local / "cached_same", {listed[2].mtime, listed[2].size}}},
     };
-    const auto staging = sftp::staging_dir("clip");
+    const auto staging = new_staging("clip");
     peer.harness.run(session::clipboard_copy_task(app.sink(), client, staging, listed, cache, progress(), 5));
     auto ready = next<ClipboardReady>();
     ASSERT_TRUE(ready.result);
@@ -118,7 +116,7 @@ TEST_F(TransferTasks, ClipboardReusesUnchangedCopies) {
 TEST_F(TransferTasks, DragCopiesAndDropFetch) {
     peer.put("f", "file");
     peer.folder("d");
-    const auto staging = sftp::staging_dir("drag");
+    const auto staging = new_staging("drag");
     auto listed = entries({"f", "d"});
     peer.harness.run(session::drag_copy_task(app.sink(), client, staging, listed, progress(), 6));
     auto ready = next<DragReady>();

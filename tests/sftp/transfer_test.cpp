@@ -56,9 +56,10 @@ TEST(LocalTreeSize, CountsFilesNeverLinks) {
 
 TEST(StagingDir, EachCallANewNumberedFolder) {
     auto first = staging_dir("drag"), second = staging_dir("drag");
-    EXPECT_NE(first, second);
-    EXPECT_EQ(first.parent_path(), second.parent_path());
-    EXPECT_TRUE(first.filename().string().starts_with("drag-"));
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    EXPECT_EQ(first->parent_path(), second->parent_path());
+    EXPECT_TRUE(first->filename().string().starts_with("drag-"));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <system_error>
 
-#include "i18n/i18n.hpp"
 #include "platform/transfer_files.hpp"
 
 namespace skelvane::platform {
@@ -60,23 +59,6 @@ Result<FileIdentity> file_identity(const std::filesystem::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return system_failure(errno);
     return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
-
-std::filesystem::path work_dir_path() {
-    std::error_code ec;
-    auto temp = std::filesystem::temp_directory_path(ec);
-    if (ec) temp = "/tmp";
-    return temp / ("Skelvane-" + std::to_string(::getpid()));
-}
-
-Result<std::filesystem::path> private_work_dir() {
-    auto path = work_dir_path();
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return system_failure(errno);
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return system_failure(errno);
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
-        return fail(i18n::tr("небезопасная рабочая папка {path}", {{"path", path.string()}}));
-    return path;
 }
 
 Status create_private_folder(const std::filesystem::path& path) {
