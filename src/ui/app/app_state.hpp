@@ -39,6 +39,7 @@ using WakeFn = std::function<void(std::uint64_t window, std::chrono::millisecond
 // the end of the drawing of a window (manage_windows).
 namespace requests {
 struct NewWindow {
+    std::optional<Session> session;  // moved into the new window
     std::optional<ImVec2> position;  // outer position of the new window
 };
 struct UpdateHost {
@@ -96,6 +97,9 @@ struct AppState {
     // settings: what the interface shows.
     const config::Settings& effective_settings() const { return settings_edit ? *settings_edit : settings; }
     AppWindow* window_by_number(std::uint64_t number);
+    // The window that holds the session, and the session; windows in list
+    // order, tabs in tab order.
+    std::pair<AppWindow*, Session*> find_session(std::uint64_t session_id);
     void request_repaint(std::uint64_t window, std::chrono::milliseconds after = {}) const {
         if (wake) wake(window, after);
     }
