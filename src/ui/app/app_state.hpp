@@ -26,6 +26,7 @@
 #include "session/session_context.hpp"
 #include "ui/app/app_window.hpp"
 #include "ui/notifications/notifications.hpp"
+#include "ui/snippets/snippets_manager.hpp"
 
 namespace skelvane::ui::app {
 
@@ -72,6 +73,8 @@ struct AppState {
     std::vector<WindowRequest> window_requests;
     // The settings dialog's working copy, while it is open.
     std::optional<config::Settings> settings_edit;
+    // The snippets manager's working copy, while it is open.
+    std::optional<snippets::SnippetsEdit> snippets_edit;
     // Theme and scale installed last; no theme until the first frame.
     std::optional<std::string> applied_theme;
     float applied_ui_scale = 1.0f;

@@ -135,6 +135,21 @@ TEST_F(SessionTabsTest, ClickingAndClosingTabs) {
     EXPECT_EQ(tab_ids(root()), std::vector<std::uint64_t>{1});
 }
 
+TEST_F(SessionTabsTest, TheActiveSessionReplacesTheHomeScreen) {
+    add_session_tab(root(), session("db"));
+    ui.frames(3, frame());
+    EXPECT_TRUE(ui.find_text(i18n::tr("Подключение…")));
+    EXPECT_FALSE(ui.find_text(i18n::tr("Импорт из ~/.ssh/config")));
+    // A connecting session keeps its window drawing.
+    bool timed = false;
+    for (const auto& wake : wakes.take()) timed |= wake.window == 0 && wake.after.count() == 250;
+    EXPECT_TRUE(timed);
+
+    ui.click(centre_of(i18n::tr("🖧 Серверы")), frame());
+    ui.frames(2, frame());
+    EXPECT_TRUE(ui.find_text(i18n::tr("Импорт из ~/.ssh/config")));
+}
+
 TEST_F(SessionTabsTest, ALoneTabOnlyMovesAlongTheBar) {
     add_session_tab(root(), session("alone"));
     ui.frames(2, frame());
