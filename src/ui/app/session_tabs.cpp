@@ -60,7 +60,7 @@ void close_window_sessions(AppWindow& window, const session::SessionContext& ctx
 }
 
 bool session_busy(const Session& session) {
-    return std::ranges::any_of(session.editors, &EditorDoc::unsaved);
+    return std::ranges::any_of(session.editors, &EditorDoc::dirty);
 }
 
 bool window_busy(const AppWindow& window) { return std::ranges::any_of(window.tabs, session_busy); }

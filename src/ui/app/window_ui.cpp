@@ -14,7 +14,10 @@
 #include "ui/app/session_tabs.hpp"
 #include "ui/app/tab_button.hpp"
 #include "ui/app/window_colours.hpp"
+#include "config/labels.hpp"
+#include "ui/editor/editor_windows.hpp"
 #include "ui/home/home_screen.hpp"
+#include "ui/images/image_viewers.hpp"
 #include "ui/home/host_actions.hpp"
 #include "ui/images/app_icon.hpp"
 #include "ui/memory/temp_memory.hpp"
@@ -302,6 +305,19 @@ void show_window(AppWindow& window, AppState& state, const WindowFrame& frame) {
     {
         Panel central("##central", ImRect(ImVec2(screen.Min.x, bar_rect.Max.y), screen.Max), p.panel, ImVec2(0, 0));
         draw_central_area(window, state);
+    }
+
+    // The editor and image viewer windows of every tab, at the font size
+    // being edited while the settings dialog is open.
+    const ImVec2 centre = ImGui::GetMainViewport()->GetCenter();
+    for (Session& session : window.tabs) {
+        const std::string host = config::host_label(session.profile);
+        show_editor_windows(session.editors, {.session_id = session.id,
+                                              .host = host,
+                                              .centre = centre,
+                                              .font_size = state.effective_settings().terminal_font_size,
+                                              .remote = {}});
+        show_image_viewers(session.image_viewers, session.id, host, centre);
     }
 
     for (AppNotice& notice : std::exchange(state.notices, {})) notify(window.toasts, std::move(notice));

@@ -127,7 +127,10 @@ TEST_F(SessionTabsTest, ClickingAndClosingTabs) {
     EXPECT_FALSE(root().active_tab);
 
     // A middle click closes a tab; with unsaved editor text it asks first.
-    root().tabs[0].editors.push_back({.id = 1, .path = "/etc/motd", .text = "edited", .saved_text = ""});
+    EditorDoc& doc = root().tabs[0].editors.emplace_back();
+    doc.path = "/etc/motd";
+    doc.set_saved_text("");
+    doc.editor.buffer.type("edited");
     ui.click(centre_of("alpha"), frame(), ImGuiMouseButton_Middle);
     EXPECT_EQ(root().close_session_request, 1u);
     EXPECT_EQ(root().tabs.size(), 2u);
