@@ -84,6 +84,7 @@ struct TerminalViewState {
     // button went down on the view.
     double last_click_time = -1.0;
     int click_count = 0;
+    std::optional<CellPos> last_click_cell;
     std::optional<CellPos> press_cell;
     bool press_right_half = false;
 };

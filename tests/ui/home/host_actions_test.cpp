@@ -151,11 +151,7 @@ TEST(HostActions, DeleteConfirmationAnswersOnceAndEscapeCancels) {
     ASSERT_FALSE(decisions.empty());
     EXPECT_EQ(decisions[0], DeleteDecision::Cancel);
     decisions.clear();
-    const auto button = ui.find_text("Удалить");
-    ASSERT_TRUE(button);
-    std::optional<testing::DrawnText> remove;
-    for (const auto& text : ui.texts())
-        if (text.text == "Удалить") remove = text;
+    const auto remove = ui.find_exact("Удалить");
     ASSERT_TRUE(remove);
     ui.click({remove->min.x + 2, remove->min.y + 2}, draw);
     EXPECT_EQ(decisions, std::vector<DeleteDecision>{DeleteDecision::Delete});

@@ -61,18 +61,13 @@ struct EditorRig {
     ImVec2 centre_of(std::string_view text) {
         auto found = ui.find_text(text);
         EXPECT_TRUE(found) << text;
-        return found ? ImVec2((found->min.x + found->max.x) / 2, (found->min.y + found->max.y) / 2) : ImVec2();
+        return found ? found->centre() : ImVec2();
     }
     // A click, then frames to show what it changed: the dialog fits its
     // size to its contents a frame later, and stays centred.
     void click(std::string_view text) {
         ui.click(centre_of(text), drawer());
         frames(2);
-    }
-    std::optional<testing::DrawnText> exact(std::string_view text) {
-        for (const auto& t : ui.texts())
-            if (t.text == text) return t;
-        return std::nullopt;
     }
     void type_into(std::string_view hint, std::string_view text) {
         click(hint);
@@ -227,7 +222,7 @@ TEST(HostDialog, GroupPickerOffersTheSavedGroups) {
     rig.groups = existing_groups(hosts);
     rig.frames();
     rig.click("☰");
-    const auto entry = rig.exact("prod");
+    const auto entry = rig.ui.find_exact("prod");
     ASSERT_TRUE(entry);
     rig.ui.click({entry->min.x + 2, entry->min.y + 2}, rig.drawer());
     EXPECT_EQ(rig.dialog.profile.group, "prod");

@@ -30,15 +30,10 @@ struct SettingsRig {
         };
     }
     void frames(int n = 3) { ui.frames(n, drawer()); }
-    std::optional<testing::DrawnText> exact(std::string_view text) {
-        for (const auto& t : ui.texts())
-            if (t.text == text) return t;
-        return std::nullopt;
-    }
     // A label and the field after it on one line are one run: a text that
     // ends a longer run is clicked near its end.
     ImVec2 centre_of(std::string_view text) {
-        if (auto found = exact(text)) return {(found->min.x + found->max.x) / 2, (found->min.y + found->max.y) / 2};
+        if (auto found = ui.find_exact(text)) return found->centre();
         auto found = ui.find_text(text);
         EXPECT_TRUE(found) << text;
         return found ? ImVec2(found->max.x - 10.0f, (found->min.y + found->max.y) / 2) : ImVec2();
@@ -92,7 +87,7 @@ TEST(SettingsDialog, OutOfRangeValuesShowAtTheEndsAndOnlyMovedSlidersWrite) {
 
     SettingsRig moved(start);
     moved.frames();
-    const auto shown = moved.exact("36 pt");
+    const auto shown = moved.ui.find_exact("36 pt");
     ASSERT_TRUE(shown);
     moved.ui.click({shown->min.x - 120.0f, (shown->min.y + shown->max.y) / 2}, moved.drawer());
     EXPECT_GE(moved.edit.terminal_font_size, 8.0f);
@@ -122,7 +117,7 @@ TEST(SettingsDialog, ThemesAreMarkedByExactNameAndChosenByAClick) {
     SettingsRig rig({});
     rig.frames();
     EXPECT_TRUE(rig.ui.find_text("✔"));
-    const auto first = rig.exact("Velmor Dark");
+    const auto first = rig.ui.find_exact("Velmor Dark");
     ASSERT_TRUE(first);
     EXPECT_TRUE(rig.ui.find_text("Тёмные"));
     EXPECT_TRUE(rig.ui.find_text("Светлые"));
@@ -198,13 +193,13 @@ TEST(EditorChoice, ChoosingFillsOrEmptiesTheSettingAndOtherKeepsIt) {
     rig.edit.external_editor = "  " + folder.command("gedit") + " ";
     rig.open = true;
     rig.frames();
-    EXPECT_TRUE(rig.exact("gedit"));
+    EXPECT_TRUE(rig.ui.find_exact("gedit"));
 
     config::Settings custom;
     custom.external_editor = "my-editor --wait {file}";
     SettingsRig other(custom);
     other.frames();
-    EXPECT_TRUE(other.exact("Другой…"));
+    EXPECT_TRUE(other.ui.find_exact("Другой…"));
     EXPECT_TRUE(other.ui.find_text("my-editor --wait {file}"));
 }
 

@@ -18,14 +18,6 @@ Snippet snippet(std::string name, std::string command, bool run = true) {
     return s;
 }
 
-ImVec2 centre(const testing::DrawnText& text) { return {(text.min.x + text.max.x) / 2, (text.min.y + text.max.y) / 2}; }
-
-std::optional<testing::DrawnText> exact(const testing::HeadlessUi& ui, std::string_view wanted) {
-    for (const auto& text : ui.texts())
-        if (text.text == wanted) return text;
-    return std::nullopt;
-}
-
 TEST(SnippetBytes, LineFeedsBecomeCarriageReturnsAndRunAddsOne) {
     EXPECT_EQ(snippet_input_bytes("ls\n", true), "ls\r\r");
     EXPECT_EQ(snippet_input_bytes("a\r\nb", false), "a\r\rb");
@@ -70,7 +62,7 @@ TEST(SnippetPicker, RowsFilterByTheLowerCasedQueryAndAClickPicks) {
     PickerRig rig;
     rig.frames();
     EXPECT_TRUE(rig.ui.find_text("Disk usage"));
-    EXPECT_TRUE(exact(rig.ui, std::string(33, 'z') + "…"));
+    EXPECT_TRUE(rig.ui.find_exact(std::string(33, 'z') + "…"));
     EXPECT_FALSE(rig.ui.find_text("second line"));
 
     rig.search = "UPT";
@@ -78,7 +70,7 @@ TEST(SnippetPicker, RowsFilterByTheLowerCasedQueryAndAClickPicks) {
     EXPECT_FALSE(rig.ui.find_text("Disk usage"));
     const auto uptime = rig.ui.find_text("Uptime");
     ASSERT_TRUE(uptime);
-    rig.ui.click(centre(*uptime), rig.drawer());
+    rig.ui.click(uptime->centre(), rig.drawer());
     ASSERT_EQ(rig.picks.size(), 1u);
     EXPECT_EQ(rig.picks[0].kind, SnippetPick::Kind::Send);
     EXPECT_EQ(rig.picks[0].command, "uptime\n");
@@ -89,7 +81,7 @@ TEST(SnippetPicker, RowsFilterByTheLowerCasedQueryAndAClickPicks) {
     EXPECT_TRUE(rig.ui.find_text("Нет подходящих сниппетов"));
     const auto manage = rig.ui.find_text("Управлять…");
     ASSERT_TRUE(manage);
-    rig.ui.click(centre(*manage), rig.drawer());
+    rig.ui.click(manage->centre(), rig.drawer());
     EXPECT_EQ(rig.picks.back().kind, SnippetPick::Kind::OpenManager);
 }
 
@@ -98,16 +90,16 @@ TEST(SnippetPicker, ToAllNeedsTwoConnectedSessionsAndTravelsWithThePick) {
     rig.frames();
     const auto one = rig.ui.find_text("Во все сессии (1)");
     ASSERT_TRUE(one);
-    rig.ui.click({one->min.x - 8, centre(*one).y}, rig.drawer());
+    rig.ui.click({one->min.x - 8, one->centre().y}, rig.drawer());
     EXPECT_FALSE(rig.to_all);  // disabled
 
     rig.connected = 3;
     rig.frames();
     const auto three = rig.ui.find_text("Во все сессии (3)");
     ASSERT_TRUE(three);
-    rig.ui.click({three->min.x - 8, centre(*three).y}, rig.drawer());
+    rig.ui.click({three->min.x - 8, three->centre().y}, rig.drawer());
     EXPECT_TRUE(rig.to_all);
-    rig.ui.click(centre(*rig.ui.find_text("Disk usage")), rig.drawer());
+    rig.ui.click(rig.ui.find_text("Disk usage")->centre(), rig.drawer());
     ASSERT_EQ(rig.picks.size(), 1u);
     EXPECT_TRUE(rig.picks[0].to_all);
     EXPECT_EQ(snippet_input_bytes(rig.picks[0].command, rig.picks[0].run), "df -h\r");
@@ -116,7 +108,7 @@ TEST(SnippetPicker, ToAllNeedsTwoConnectedSessionsAndTravelsWithThePick) {
 TEST(SnippetPicker, TheWholeCommandIsTheTooltip) {
     PickerRig rig;
     rig.frames();
-    rig.ui.mouse_move(centre(*rig.ui.find_text("Long")));
+    rig.ui.mouse_move(rig.ui.find_text("Long")->centre());
     rig.frames(4);
     EXPECT_TRUE(rig.ui.find_text("second line"));
 }
@@ -132,10 +124,10 @@ struct ManagerRig {
     }
     void frames(int n = 3) { ui.frames(n, drawer()); }
     void click(std::string_view text) {
-        auto found = exact(ui, text);
+        auto found = ui.find_exact(text);
         if (!found) found = ui.find_text(text);
         ASSERT_TRUE(found) << text;
-        ui.click(centre(*found), drawer());
+        ui.click(found->centre(), drawer());
         frames(2);  // the dialog fits its contents a frame late and stays centred
     }
 
@@ -166,7 +158,7 @@ TEST(SnippetsManager, EmptyListAddsTwoNewSnippetsAndSavesThemAsTheyAre) {
 TEST(SnippetsManager, EditingSelectingAndDeletingWorkOnTheCopy) {
     ManagerRig rig({snippet("first", "one"), snippet("   ", "two"), snippet("third", "three")});
     rig.frames();
-    EXPECT_TRUE(exact(rig.ui, "Без названия"));
+    EXPECT_TRUE(rig.ui.find_exact("Без названия"));
     rig.click("third");
     rig.frames();
     EXPECT_EQ(rig.edit.selected, rig.edit.snippets[2].id);
