@@ -13,6 +13,7 @@ static_assert(sizeof(void*) == sizeof(std::uint64_t), "64-bit values are kept in
 struct ContextMemory {
     ImGuiStorage values;
     bool repaint_requested = false;
+    std::optional<double> repaint_delay;
 };
 
 const ImGuiID MEMORY_OWNER = ImHashStr("skelvane-temp-memory");
@@ -78,5 +79,15 @@ void request_repaint(ImGuiContext& ctx) { context_memory(ctx).repaint_requested 
 void request_repaint() { request_repaint(*ImGui::GetCurrentContext()); }
 
 bool take_repaint_request(ImGuiContext& ctx) { return std::exchange(context_memory(ctx).repaint_requested, false); }
+
+void request_repaint_after(ImGuiContext& ctx, double seconds) {
+    std::optional<double>& delay = context_memory(ctx).repaint_delay;
+    const double wanted = seconds > 0.0 ? seconds : 0.0;  // NaN too
+    delay = delay ? std::min(*delay, wanted) : wanted;
+}
+void request_repaint_after(double seconds) { request_repaint_after(*ImGui::GetCurrentContext(), seconds); }
+std::optional<double> take_repaint_delay(ImGuiContext& ctx) {
+    return std::exchange(context_memory(ctx).repaint_delay, std::nullopt);
+}
 
 }  // namespace skelvane::ui

@@ -31,5 +31,10 @@ void store_f64(ImGuiStorage& memory, ImGuiID key, double value);
 void request_repaint(ImGuiContext& ctx);
 void request_repaint();
 bool take_repaint_request(ImGuiContext& ctx);
+// Another frame within `seconds`, for views that move while nothing happens
+// (live counters, charts); the soonest request of a frame wins.
+void request_repaint_after(ImGuiContext& ctx, double seconds);
+void request_repaint_after(double seconds);
+std::optional<double> take_repaint_delay(ImGuiContext& ctx);
 
 }  // namespace skelvane::ui

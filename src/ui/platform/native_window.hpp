@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include <imgui.h>
@@ -41,6 +42,18 @@ public:
     // Draw again at the next turn of the event loop.
     void request_repaint() { frames_wanted_ = std::max(frames_wanted_, 1); }
     bool wants_frame() const { return frames_wanted_ > 0; }
+    // Draw again once `due` has come (the soonest of several wins).
+    void request_repaint_at(std::chrono::steady_clock::time_point due) {
+        if (!repaint_due_ || due < *repaint_due_) repaint_due_ = due;
+    }
+    // A frame when its time has come; else how long until then.
+    std::optional<std::chrono::steady_clock::duration> until_repaint_due(std::chrono::steady_clock::time_point now) {
+        if (!repaint_due_) return std::nullopt;
+        if (*repaint_due_ > now) return *repaint_due_ - now;
+        repaint_due_.reset();
+        request_repaint();
+        return std::chrono::steady_clock::duration::zero();
+    }
 
     // Takes one event addressed to this window.
     void handle_event(const SDL_Event& event, float zoom);
@@ -64,6 +77,7 @@ private:
     bool close_requested_ = false;
     bool capturing_ = false;
     int frames_wanted_ = 2;
+    std::optional<std::chrono::steady_clock::time_point> repaint_due_;
     // A press and its release can arrive between two frames; the press is
     // kept for one frame so the toolkit sees it.
     std::array<bool, 5> mouse_held_{};

@@ -148,7 +148,10 @@ bool WindowSystem::pump_events(std::chrono::milliseconds max_wait) {
     constexpr auto FRAME_INTERVAL = 16ms;
     auto typing = [](const auto& window) { return window->context()->IO.WantTextInput; };
     if (std::ranges::any_of(windows_, typing)) max_wait = std::min(max_wait, CARET_BLINK);
+    const auto now = std::chrono::steady_clock::now();
     for (const auto& window : windows_) {
+        if (auto until = window->until_repaint_due(now))
+            max_wait = std::min(max_wait, std::chrono::ceil<std::chrono::milliseconds>(*until));
         if (!window->wants_frame()) continue;
         auto until_due =
             std::chrono::duration_cast<std::chrono::milliseconds>(FRAME_INTERVAL - window->since_last_frame());
@@ -168,8 +171,11 @@ bool WindowSystem::pump_events(std::chrono::milliseconds max_wait) {
             window->handle_event(event, fonts_.zoom());
         }
     }
-    for (const auto& window : windows_)
+    const auto woke = std::chrono::steady_clock::now();
+    for (const auto& window : windows_) {
         if (typing(window) && window->since_last_frame() >= CARET_BLINK) window->request_repaint();
+        window->until_repaint_due(woke);
+    }
     return keep_running;
 }
 
@@ -217,6 +223,10 @@ void WindowSystem::draw_window(NativeWindow& window, const std::function<void(Na
     window.frame_done();
     // Animations ask for the next frame while they run.
     if (take_repaint_request(*window.context())) window.request_repaint();
+    if (auto delay = take_repaint_delay(*window.context()))
+        window.request_repaint_at(std::chrono::steady_clock::now() +
+                                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                      std::chrono::duration<double>(*delay)));
 }
 
 }  // namespace skelvane::ui

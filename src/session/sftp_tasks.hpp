@@ -1,0 +1,66 @@
+#pragma once
+// The file browser's SFTP tasks: each runs on the I/O runtime with its own
+// handle to the session's client (or connection) and ends by sending exactly
+// one event. The changes to the remote tree end with OpFinished (refresh
+// true), a helper command with CommandDone.
+#include <asio/awaitable.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "session/event_sink.hpp"
+
+namespace skelvane::ssh {
+class SshSession;
+}
+namespace skelvane::sftp {
+class SftpClient;
+}
+
+namespace skelvane::session {
+
+// Opens the session's SFTP client and resolves the start folder (the home
+// folder when `start_dir` is empty or cannot be resolved): SftpReady or
+// SftpFailed.
+asio::awaitable<void> open_sftp(EventSink sink, std::shared_ptr<ssh::SshSession> ssh, std::string start_dir);
+
+// DirListed with `path` unchanged.
+asio::awaitable<void> list_folder_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client, std::string path);
+
+// DirListed of the home folder, or OpFinished without refresh when the home
+// folder cannot be resolved.
+asio::awaitable<void> go_home_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client);
+
+// Optional success text of OpFinished; the browser gives none.
+using SuccessText = std::optional<std::string>;
+
+// Never replaces anything at `to`.
+asio::awaitable<void> rename_entry_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client, std::string from,
+                                        std::string to, SuccessText message = {});
+// Each path with everything below it, in order; the first failure stops.
+asio::awaitable<void> delete_entries_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client,
+                                          std::vector<std::string> paths, SuccessText message = {});
+// Only the permission bits of `mode` (& 07777) are set.
+asio::awaitable<void> set_permissions_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client,
+                                           std::vector<std::string> paths, std::uint32_t mode, SuccessText message = {});
+asio::awaitable<void> create_folder_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client, std::string path,
+                                         SuccessText message = {});
+// Fails on an existing file, which stays as it is.
+asio::awaitable<void> create_file_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client, std::string path,
+                                       SuccessText message = {});
+
+struct RemoteCommand {
+    std::string command;  // built with shell_quote by the caller
+    std::string title;    // translated
+    std::string name;     // the entry's name
+    bool copy_output = false;
+    bool refresh = false;
+};
+// CommandDone labelled "{title}: {name}": the trimmed output (its first MiB)
+// on exit status 0, else "команда завершилась с кодом {code}: {output}".
+asio::awaitable<void> run_remote_command(EventSink sink, std::shared_ptr<ssh::SshSession> ssh, RemoteCommand command);
+
+}  // namespace skelvane::session

@@ -1,0 +1,71 @@
+#include "sftp/listing.hpp"
+
+#include <algorithm>
+
+#include "core/text_order.hpp"
+#include "i18n/error_context.hpp"
+#include "i18n/i18n.hpp"
+#include "sftp/client.hpp"
+#include "sftp/paths.hpp"
+
+namespace skelvane::sftp {
+
+asio::awaitable<Result<std::vector<FileEntry>>> list_dir(std::shared_ptr<SftpClient> client, std::string dir) {
+    auto records = co_await client->read_dir(dir);
+    if (!records) co_return std::unexpected(std::move(records.error()).context(i18n::tr("чтение {dir}", {{"dir", dir}})));
+    std::vector<FileEntry> entries;
+    entries.reserve(records->size());
+    for (auto& record : *records) {
+        const auto& name = record.name;
+        if (name == "." || name == ".." || name.empty() || name.find('/') != std::string::npos ||
+            name.find('\0') != std::string::npos)
+            continue;
+        FileEntry entry;
+        entry.path = join_remote_path(dir, name);
+        entry.name = std::move(record.name);
+        entry.mtime = record.attrs.mtime;
+        entry.permissions = record.attrs.permissions;
+        entry.size = record.attrs.size.value_or(0);
+        entry.is_dir = mode_is_dir(entry.permissions);
+        entry.is_symlink = mode_is_symlink(entry.permissions);
+        entries.push_back(std::move(entry));
+    }
+    // The folder handle is closed by now; links are looked through one by one.
+    for (auto& entry : entries) {
+        if (!entry.is_symlink) continue;
+        if (auto target = co_await client->stat(entry.path)) entry.is_dir = mode_is_dir(target->permissions);
+    }
+    sort_file_entries(entries, config::SortKey::Name, false);
+    co_return entries;
+}
+
+std::string kind_text(std::string_view name) {
+    auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    return lower_full(name.substr(dot + 1));
+}
+
+std::weak_ordering compare_file_entries(const FileEntry& a, const FileEntry& b, config::SortKey key, bool descending) {
+    if (a.is_dir != b.is_dir) return a.is_dir ? std::weak_ordering::less : std::weak_ordering::greater;
+    std::weak_ordering by_key = std::weak_ordering::equivalent;
+    switch (key) {
+        case config::SortKey::Name: by_key = natural_cmp(a.name, b.name); break;
+        case config::SortKey::Size: by_key = a.size <=> b.size; break;
+        case config::SortKey::Modified: by_key = a.mtime <=> b.mtime; break;
+        case config::SortKey::Kind: by_key = kind_text(a.name) <=> kind_text(b.name); break;
+        case config::SortKey::Permissions:
+            by_key = (a.permissions.value_or(0) & 0xFFF) <=> (b.permissions.value_or(0) & 0xFFF);
+            break;
+    }
+    if (descending) by_key = 0 <=> by_key;
+    if (by_key != 0) return by_key;
+    return natural_cmp(a.name, b.name);
+}
+
+void sort_file_entries(std::vector<FileEntry>& entries, config::SortKey key, bool descending) {
+    std::ranges::stable_sort(entries, [&](const FileEntry& a, const FileEntry& b) {
+        return compare_file_entries(a, b, key, descending) < 0;
+    });
+}
+
+}  // namespace skelvane::sftp

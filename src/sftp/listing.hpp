@@ -1,0 +1,35 @@
+#pragma once
+// Remote folder listings as FileEntry records, and the one order of entries:
+// folders first, then the sort key, then the natural order of names.
+#include <asio/awaitable.hpp>
+
+#include <compare>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/settings.hpp"
+#include "core/error.hpp"
+#include "sftp/file_entry.hpp"
+
+namespace skelvane::sftp {
+
+class SftpClient;
+
+// The folder's entries without "." and "..", sorted by name ascending. A
+// symbolic link is stat-ed to learn whether it leads to a folder; its own
+// attributes stay. Names that are empty or hold "/" or NUL are dropped: no
+// such name can be a real entry, and each would name some other path.
+// Failure: "чтение {dir}: " and the cause.
+asio::awaitable<Result<std::vector<FileEntry>>> list_dir(std::shared_ptr<SftpClient> client, std::string dir);
+
+// The text after the name's last ".", in lower case; empty without a "." or
+// when the only "." comes first (.bashrc).
+std::string kind_text(std::string_view name);
+
+std::weak_ordering compare_file_entries(const FileEntry& a, const FileEntry& b, config::SortKey key, bool descending);
+// Stable.
+void sort_file_entries(std::vector<FileEntry>& entries, config::SortKey key, bool descending);
+
+}  // namespace skelvane::sftp

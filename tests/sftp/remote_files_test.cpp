@@ -1,0 +1,113 @@
+#include "sftp/remote_files.hpp"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "fixtures/sftp_peer.hpp"
+#include "sftp/client.hpp"
+
+namespace skelvane::testing {
+namespace {
+
+class RemoteFiles : public SftpPeerTest {
+protected:
+    Result<sftp::RemoteFileContent> read(std::string_view name, std::uint64_t limit) {
+        return peer.harness.run(sftp::read_remote_file(client, peer.remote(name), limit));
+    }
+    Result<sftp::FileStamp> write(std::string_view name, std::string bytes) {
+        return peer.harness.run(sftp::write_remote_file(client, peer.remote(name), std::move(bytes)));
+    }
+    Status rename(std::string_view from, std::string_view to) {
+        return peer.harness.run(sftp::rename_no_overwrite(client, peer.remote(from), peer.remote(to)));
+    }
+};
+
+TEST_F(RemoteFiles, ReadsWithinTheLimitInclusive) {
+    peer.put("exact", std::string(1280, 'e'));
+    auto exact = read("exact", 1280);
+    ASSERT_TRUE(exact) << exact.error().render();
+    EXPECT_EQ(exact->bytes, std::string(1280, 'e'));
+    EXPECT_EQ(exact->stamp.size, 1280u);
+
+    auto over = read("exact", 1279);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().render(), "Файл слишком большой (1.2 КБ), лимит 1.2 КБ");
+
+    auto missing = read("missing", 10);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().render(), peer.remote("missing") + ": No such file");
+}
+
+// Large files come through many requests in flight, in order.
+TEST_F(RemoteFiles, ReadsALargeFileWhole) {
+    std::string big;
+    for (int i = 0; big.size() < 3'000'000; ++i) big += std::to_string(i) + ",";
+    peer.put("big", big);
+    peer.link("link", "big");
+    auto content = read("link", 8 << 20);
+    ASSERT_TRUE(content) << content.error().render();
+    EXPECT_EQ(content->bytes, big);
+    EXPECT_EQ(content->stamp.size, big.size());  // the target's stamp
+}
+
+// A file whose size the server does not know, or that grows, is read only
+// to one byte past the limit.
+TEST_F(RemoteFiles, AnEndlessFileStopsPastTheLimit) {
+    peer.link("zero", "/dev/zero");
+    auto zero = read("zero", 100000);
+    ASSERT_FALSE(zero);
+    EXPECT_TRUE(zero.error().render().starts_with("Файл слишком большой (")) << zero.error().render();
+}
+
+TEST_F(RemoteFiles, WritesReplaceTheFileWhole) {
+    auto created = write("new", "hello");
+    ASSERT_TRUE(created) << created.error().render();
+    EXPECT_EQ(created->size, 5u);
+    EXPECT_EQ(peer.content("new"), "hello");
+
+    peer.put("kept", "old content, longer", 0640);
+    auto replaced = write("kept", "");
+    ASSERT_TRUE(replaced) << replaced.error().render();
+    EXPECT_EQ(replaced->size, 0u);
+    EXPECT_EQ(peer.content("kept"), "");
+    struct stat info {};
+    ASSERT_EQ(::stat(peer.remote("kept").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    // Through a hidden new file, flushed and renamed over the old one.
+    EXPECT_EQ(peer.log_lines("fsync \"").size(), 1u) << peer.server_log();
+    EXPECT_EQ(peer.log_lines("posix-rename old").size(), 2u);
+
+    // A link stays a link: its target gets the bytes.
+    peer.put("target", "x");
+    peer.link("via", "target");
+    ASSERT_TRUE(write("via", "through"));
+    EXPECT_TRUE(std::filesystem::is_symlink(peer.remote("via")));
+    EXPECT_EQ(peer.content("target"), "through");
+
+    // Nothing is left beside the files.
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(peer.files.path())) left.push_back(e.path().filename());
+    std::ranges::sort(left);
+    EXPECT_EQ(left, (std::vector<std::string>{"kept", "new", "target", "via"}));
+}
+
+TEST_F(RemoteFiles, RenameNeverReplaces) {
+    peer.put("a", "A");
+    peer.put("b", "B");
+    peer.link("dangling", "nowhere");
+    for (auto target : {"b", "dangling", "a"}) {
+        auto refused = rename("a", target);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().render(), peer.remote(target) + " уже существует");
+    }
+    ASSERT_TRUE(rename("a", "c"));
+    EXPECT_EQ(peer.content("c"), "A");
+    EXPECT_FALSE(peer.exists("a"));
+    EXPECT_TRUE(peer.log_lines("posix-rename old").empty());
+}
+
+}  // namespace
+}  // namespace skelvane::testing
