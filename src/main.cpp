@@ -1,59 +1,41 @@
-#include <imgui.h>
+// Skelvane: the program's entry. It takes no command-line arguments.
+#include <chrono>
+#include <cstdio>
 
 #include "core/log.hpp"
-#include "i18n/language_choice.hpp"
-#include "platform/locale.hpp"
+#include "i18n/i18n.hpp"
+#include "ui/app/app.hpp"
 #include "ui/fonts/font_library.hpp"
 #include "ui/images/app_icon.hpp"
 #include "ui/platform/event_loop.hpp"
 #include "ui/platform/window_system.hpp"
-#include "ui/style/apply_theme.hpp"
-#include "ui/style/im_color.hpp"
-#include "ui/style/palette.hpp"
 
 namespace {
 
-// Until the application shell draws the windows: an empty frame in the
-// default theme.
-void draw_empty_frame() {
-    skelvane::ui::refresh_theme(*ImGui::GetCurrentContext(), "", 1.0f);
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->Pos);
-    ImGui::SetNextWindowSize(viewport->Size);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, skelvane::ui::im_vec4(skelvane::ui::ui_palette().panel));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-    ImGui::Begin("root", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBringToFrontOnFocus);
-    ImGui::End();
-    ImGui::PopStyleVar(2);
-    ImGui::PopStyleColor();
+int fail_to_start(const skelvane::Error& error) {
+    std::fprintf(stderr, "Skelvane: %s\n", error.render().c_str());
+    return 1;
 }
 
 }  // namespace
 
 int main() {
     using namespace skelvane;
+    const auto started = std::chrono::steady_clock::now();
     log::init_from_environment();
 
-    const i18n::Language language = i18n::language_from_locale(platform::system_locale());
-    i18n::set_current_language(language);
+    // The windows' contexts share one font atlas; the application installs
+    // the fonts of the interface language into it before the first frame.
     ui::FontLibrary fonts;
-    if (auto ok = ui::setup_fonts(fonts, language); !ok) {
-        log::app()->error("{}", ok.error().render());
-        return 1;
-    }
     auto windows = ui::WindowSystem::create(fonts);
-    if (!windows) {
-        log::app()->error("{}", windows.error().render());
-        return 1;
-    }
+    if (!windows) return fail_to_start(std::move(windows.error()).context("no display to open a window on"));
     ui::UniqueSurface icon = ui::app_icon_surface();
-    auto main_window = (*windows)->open_window(
-        {.title = "Skelvane", .width = 1200, .height = 760, .min_width = 640, .min_height = 420, .icon = icon.get()});
-    if (!main_window) {
-        log::app()->error("{}", main_window.error().render());
-        return 1;
-    }
-    ui::run_event_loop(**windows, {.draw = [](ui::NativeWindow&) { draw_empty_frame(); }});
+    auto root = (*windows)->open_window(ui::app::window_builder("Skelvane", icon.get()));
+    if (!root) return fail_to_start(root.error());
+
+    auto app = ui::app::App::create(**windows, fonts, **root, started);
+    if (!app) return fail_to_start(app.error());
+    ui::run_event_loop(**windows, (*app)->handlers());
+    app->reset();
     return 0;
 }

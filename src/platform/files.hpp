@@ -64,4 +64,7 @@ Status append_line(const std::filesystem::path& path, std::string_view line);
 // intact on any failure.
 Status write_atomic(const std::filesystem::path& path, std::string_view bytes);
 
+// Deletes a folder with everything in it; every failure is ignored.
+void remove_tree_quietly(const std::filesystem::path& path);
+
 }  // namespace skelvane::platform

@@ -48,9 +48,14 @@ struct DecodedImage;
 
 namespace skelvane::session {
 
+// Room an event takes in its producer's OutputBudget (output_budget.hpp),
+// given back when the last copy is dropped; empty for events outside a budget.
+using OutputHold = std::shared_ptr<const void>;
+
 // Payload of ShellOutput.
 struct ShellData {
     std::string bytes;
+    OutputHold hold = nullptr;
 };
 struct ShellExited {
     std::uint32_t status = 0;

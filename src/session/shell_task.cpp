@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "i18n/error_context.hpp"
+#include "session/output_budget.hpp"
 #include "ssh/shell.hpp"
 
 namespace skelvane::session {
@@ -16,7 +17,8 @@ using ssh::ChannelMessage;
 struct Relay {
     ssh::Channel channel;
     ShellInputReceiver input;
-    std::optional<Error> write_failure;
+    std::shared_ptr<OutputBudget> budget = OutputBudget::create(kShellOutputLimit);
+    std::optional<Error> write_failure = std::nullopt;
 };
 
 asio::awaitable<void> relay_output(std::shared_ptr<Relay> relay, const EventSink& sink) {
@@ -24,9 +26,13 @@ asio::awaitable<void> relay_output(std::shared_ptr<Relay> relay, const EventSink
         auto message = co_await relay->channel.next_message();
         switch (message.kind) {
             case ChannelMessage::Kind::Data:
-            case ChannelMessage::Kind::ExtendedData:
-                sink.send(events::ShellOutput{ShellData{std::move(message.bytes)}});
+            case ChannelMessage::Kind::ExtendedData: {
+                // Output the interface has not taken yet waits here, and
+                // behind it in the channel and at the server.
+                auto hold = co_await relay->budget->take(message.bytes.size());
+                if (hold) sink.send(events::ShellOutput{ShellData{std::move(message.bytes), std::move(*hold)}});
                 break;
+            }
             case ChannelMessage::Kind::ExitStatus:
                 sink.send(events::ShellOutput{ShellExited{message.exit_status}});
                 break;
@@ -52,6 +58,7 @@ asio::awaitable<void> relay_input(std::shared_ptr<Relay> relay) {
             break;  // Close
         }
     }
+    relay->budget->close();           // nobody may be waiting for the interface
     co_await relay->channel.close();  // ends relay_output
 }
 
@@ -61,7 +68,7 @@ asio::awaitable<void> shell_channel_task(EventSink sink, std::shared_ptr<ssh::Ss
                                          ShellInputReceiver input, std::uint32_t columns, std::uint32_t rows) {
     auto channel = co_await ssh::open_shell(*session, columns, rows);
     if (!channel) co_return sink.send(events::ShellFailed{channel.error().render()});
-    auto relay = std::make_shared<Relay>(Relay{std::move(*channel), std::move(input), std::nullopt});
+    auto relay = std::make_shared<Relay>(Relay{std::move(*channel), std::move(input)});
     co_await (relay_output(relay, sink) && relay_input(relay));
     if (relay->write_failure) co_return sink.send(events::ShellFailed{relay->write_failure->render()});
     sink.send(events::ShellOutput{ShellClosed{}});

@@ -50,9 +50,13 @@ asio::awaitable<void> store_secret(Context& ctx, const std::string& key, const C
     if (!stored) log::ssh()->warn("не удалось сохранить {}: {}", what, stored.error().render());
 }
 
-asio::awaitable<std::expected<SshKey, KeyFileError>> load_key(const std::filesystem::path& path,
+// A key derivation gives up once the connection is gone, as well as after
+// its time.
+asio::awaitable<std::expected<SshKey, KeyFileError>> load_key(Context& ctx, const std::filesystem::path& path,
                                                               std::optional<std::string_view> passphrase) {
-    co_return co_await runtime::run_blocking([&] { return load_private_key(path, passphrase); });
+    DerivationBudget budget;
+    budget.cancelled = [connection = ctx.connection.shared_from_this()] { return connection->is_closed(); };
+    co_return co_await runtime::run_blocking([&] { return load_private_key(path, passphrase, budget); });
 }
 
 // A prompt for the next attempt: its answer, or the error that ends the
@@ -151,7 +155,7 @@ asio::awaitable<Result<AuthReply>> key_stage(Context& ctx) {
     const auto shown = path.string();
     const auto key_name = secrets::passphrase_key(ctx.profile.id);
 
-    auto key = co_await load_key(path, std::nullopt);
+    auto key = co_await load_key(ctx, path, std::nullopt);
     if (!key && key.error().problem != KeyFileProblem::NeedsPassphrase)
         co_return fail(i18n::tr("Не удалось загрузить ключ {path}: {e}", {{"path", shown}, {"e", key.error().text}}));
     if (!key) {
@@ -174,7 +178,7 @@ asio::awaitable<Result<AuthReply>> key_stage(Context& ctx) {
                 if (!typed) co_return std::unexpected(typed.error());
                 candidate = std::move(*typed);
             }
-            key = co_await load_key(path, std::string_view(candidate.secret));
+            key = co_await load_key(ctx, path, std::string_view(candidate.secret));
             if (!key) {
                 if (candidate.from_store) co_await forget_secret(ctx, key_name);
                 continue;

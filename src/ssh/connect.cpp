@@ -101,7 +101,9 @@ asio::awaitable<Result<std::shared_ptr<SshSession>>> handshake_and_authenticate(
 
     // The handler (and with it a prompt sender) stays with the connection
     // until it closes.
-    c.start_pump([&c, handler](ssh_message request) { open_forwarded_channel(c, handler, request); });
+    c.start_pump([&c, handler, refused = RefusedChannels{}](ssh_message request) mutable {
+        open_forwarded_channel(c, handler, refused, request);
+    });
     co_return std::make_shared<SshSession>(connection, handler.remote_forwards);
 }
 

@@ -7,13 +7,27 @@
 
 namespace skelvane::ssh {
 
-void open_forwarded_channel(Connection& connection, const ClientHandler& handler, ssh_message request) {
+void RefusedChannels::note(std::uint32_t port) {
+    ++count_;
+    if (count_ == 1) {
+        log::ssh()->warn("входящее соединение на непробрасываемый порт {}", port);
+        return;
+    }
+    std::uint64_t tenfold = 10;
+    while (tenfold < count_) tenfold *= 10;
+    if (tenfold == count_)
+        log::ssh()->warn("отклонено входящих соединений на непробрасываемые порты: {} (последнее на порт {})", count_,
+                         port);
+}
+
+void open_forwarded_channel(Connection& connection, const ClientHandler& handler, RefusedChannels& refused,
+                            ssh_message request) {
     const auto port = static_cast<std::uint32_t>(ssh_message_channel_request_open_destination_port(request));
     // A copy of the callback, so a forward stopped meanwhile still gets the
     // channel that was routed to it.
     RemoteForwardFn callback = handler.remote_forwards->find(port);
     if (!callback) {
-        log::ssh()->warn("входящее соединение на непробрасываемый порт {}", port);
+        refused.note(port);
         ssh_message_reply_default(request);
         return;
     }

@@ -19,6 +19,14 @@ KeyMaterial material(std::string_view type, std::string public_fields) {
 
 KeyFileError key_file_error(KeyFileProblem problem, std::string text) { return KeyFileError{problem, std::move(text)}; }
 
+std::string file_excerpt(std::string_view text) {
+    constexpr std::size_t kMaxQuoted = 40;
+    std::string out;
+    for (unsigned char c : text.substr(0, kMaxQuoted)) out += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+    if (text.size() > kMaxQuoted) out += "...";
+    return out;
+}
+
 KeyMaterial rsa_material(std::string_view n, std::string_view e, std::string_view d, std::string_view iqmp,
                          std::string_view p, std::string_view q) {
     std::string public_fields;
@@ -57,8 +65,8 @@ std::expected<SshKey, KeyFileError> import_key_material(const KeyMaterial& key) 
     auto type = WireReader(key.public_blob).string();
     if (!type) return std::unexpected(unusable("damaged key"));
 
-    // openssh-key-v1 without encryption; the private section carries two
-    // equal check words, the key and an empty comment, padded to 8 bytes.
+    // The private section carries two equal check words, the key and an
+    // empty comment, padded to 8 bytes.
     WipedString section;
     std::uint32_t check = 0;
     RAND_bytes(reinterpret_cast<unsigned char*>(&check), sizeof check);
@@ -68,15 +76,22 @@ std::expected<SshKey, KeyFileError> import_key_material(const KeyMaterial& key) 
     section.value += key.private_fields.value;
     put_string(section.value, "");
     for (std::uint8_t pad = 1; section.value.size() % 8 != 0; ++pad) put_byte(section.value, pad);
+    return import_private_section(key.public_blob, section.value);
+}
 
+std::expected<SshKey, KeyFileError> import_private_section(std::string_view public_blob, std::string_view section) {
+    auto type = WireReader(public_blob).string();
+    if (!type) return std::unexpected(unusable("damaged key"));
+
+    // openssh-key-v1 without encryption.
     WipedString blob;
     blob.value.append("openssh-key-v1", 15);  // with its terminating zero
     put_string(blob.value, "none");
     put_string(blob.value, "none");
     put_string(blob.value, "");
     put_uint32(blob.value, 1);
-    put_string(blob.value, key.public_blob);
-    put_string(blob.value, section.value);
+    put_string(blob.value, public_blob);
+    put_string(blob.value, section);
 
     WipedString text("-----BEGIN OPENSSH PRIVATE KEY-----\n");
     text.value.reserve(blob.value.size() * 2 + 128);
@@ -87,7 +102,7 @@ std::expected<SshKey, KeyFileError> import_key_material(const KeyMaterial& key) 
     ssh_key imported = nullptr;
     if (ssh_pki_import_privkey_base64(text.value.c_str(), nullptr, nullptr, nullptr, &imported) != SSH_OK ||
         !imported) {
-        return std::unexpected(unusable("libssh cannot use this " + std::string(*type) + " key"));
+        return std::unexpected(unusable("libssh cannot use this " + file_excerpt(*type) + " key"));
     }
     return SshKey(imported);
 }

@@ -24,9 +24,15 @@ KeyMaterial ecdsa_material(std::string_view curve, std::string_view point, std::
 KeyMaterial ed25519_material(std::string_view seed, std::string_view public_key);
 
 std::expected<SshKey, KeyFileError> import_key_material(const KeyMaterial& material);
+// The key of an OpenSSH private section in plain text (check words, key type
+// and fields, comment, padding) with its public key blob.
+std::expected<SshKey, KeyFileError> import_private_section(std::string_view public_blob, std::string_view section);
 
 // Shared by the format readers.
 KeyFileError key_file_error(KeyFileProblem problem, std::string text);
 inline KeyFileError unusable(std::string text) { return key_file_error(KeyFileProblem::Unusable, std::move(text)); }
+// A piece of the file's own text fit to quote in an error: at most a few
+// dozen characters, anything but printable ASCII shown as '?'.
+std::string file_excerpt(std::string_view text);
 
 }  // namespace skelvane::ssh

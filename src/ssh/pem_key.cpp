@@ -4,6 +4,8 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cstring>
@@ -99,11 +101,55 @@ std::optional<KeyMaterial> ed25519_from(const EVP_PKEY* key) {
     return ed25519_material(seed.value, public_key);
 }
 
+// PBKDF2 as PKCS#8 files use it; OpenSSL writes 2048 iterations, other tools
+// up to about a million. Four million take a second or two; 2^31 took minutes.
+constexpr long kMaxPbkdf2Iterations = 4'000'000;
+
+// The iteration count an encrypted PKCS#8 file asks for (PBES2 with PBKDF2,
+// or PBES1), or nothing when it is another kind of file or scheme (OpenSSL
+// bounds scrypt's memory itself).
+std::optional<long> pkcs8_iterations(std::string_view text) {
+    if (text.find("-----BEGIN ENCRYPTED PRIVATE KEY-----") == std::string_view::npos) return std::nullopt;
+    std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+    if (!bio) return std::nullopt;
+    std::unique_ptr<X509_SIG, decltype(&X509_SIG_free)> sig(PEM_read_bio_PKCS8(bio.get(), nullptr, nullptr, nullptr),
+                                                            X509_SIG_free);
+    ERR_clear_error();
+    if (!sig) return std::nullopt;
+    const X509_ALGOR* algorithm = nullptr;
+    X509_SIG_get0(sig.get(), &algorithm, nullptr);
+    if (!algorithm || !algorithm->parameter) return std::nullopt;
+    if (OBJ_obj2nid(algorithm->algorithm) == NID_pbes2) {
+        std::unique_ptr<PBE2PARAM, decltype(&PBE2PARAM_free)> pbe2(
+            static_cast<PBE2PARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBE2PARAM), algorithm->parameter)),
+            PBE2PARAM_free);
+        if (!pbe2 || !pbe2->keyfunc || OBJ_obj2nid(pbe2->keyfunc->algorithm) != NID_id_pbkdf2 ||
+            !pbe2->keyfunc->parameter)
+            return std::nullopt;
+        std::unique_ptr<PBKDF2PARAM, decltype(&PBKDF2PARAM_free)> kdf(
+            static_cast<PBKDF2PARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBKDF2PARAM), pbe2->keyfunc->parameter)),
+            PBKDF2PARAM_free);
+        if (!kdf || !kdf->iter) return std::nullopt;
+        return ASN1_INTEGER_get(kdf->iter);
+    }
+    std::unique_ptr<PBEPARAM, decltype(&PBEPARAM_free)> pbe1(
+        static_cast<PBEPARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBEPARAM), algorithm->parameter)),
+        PBEPARAM_free);
+    ERR_clear_error();
+    if (!pbe1 || !pbe1->iter) return std::nullopt;
+    return ASN1_INTEGER_get(pbe1->iter);
+}
+
 }  // namespace
 
 KeyResult load_pem_key(std::string_view text, std::optional<std::string_view> passphrase) {
     std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
     if (!bio) return std::unexpected(unusable("out of memory"));
+    if (passphrase) {
+        auto iterations = pkcs8_iterations(text);
+        if (iterations && (*iterations < 0 || *iterations > kMaxPbkdf2Iterations))
+            return std::unexpected(unusable("the key derivation asks for too much memory or time"));
+    }
     PassphraseRequest request{passphrase};
     ERR_clear_error();
     std::unique_ptr<EVP_PKEY, PkeyFree> key(PEM_read_bio_PrivateKey(bio.get(), nullptr, passphrase_callback, &request));

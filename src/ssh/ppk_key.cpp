@@ -18,9 +18,10 @@ namespace skelvane::ssh {
 namespace {
 
 // Limits on what a file may ask of the key derivation; PuTTY writes 8 MiB
-// and passes tuned to a fraction of a second.
-constexpr std::uint32_t kMaxArgon2MemoryKib = 1024 * 1024;
-constexpr std::uint32_t kMaxArgon2Passes = 10000;
+// and passes tuned to a fraction of a second. Memory times passes bounds the
+// time: 8 GiB of memory filled is some seconds on one core, far from an hour.
+constexpr std::uint32_t kMaxArgon2MemoryKib = 256 * 1024;
+constexpr std::uint64_t kMaxArgon2WorkKib = 8ull * 1024 * 1024;
 constexpr std::uint32_t kMaxArgon2Lanes = 64;
 
 std::unexpected<KeyFileError> damaged(std::string_view what) {
@@ -94,7 +95,7 @@ std::expected<PpkFile, KeyFileError> parse_file(std::string_view text) {
             if (!name.starts_with("PuTTY-User-Key-File-")) return damaged("no PuTTY header");
             auto version = decimal<int>(name.substr(20));
             if (version != 2 && version != 3)
-                return std::unexpected(unusable("unsupported PuTTY key file version " + std::string(name.substr(20))));
+                return std::unexpected(unusable("unsupported PuTTY key file version " + file_excerpt(name.substr(20))));
             file.version = *version;
             file.algorithm = value;
         } else if (name == "Encryption") {
@@ -164,14 +165,15 @@ std::expected<Keys, KeyFileError> version3_keys(const PpkFile& file, std::string
     } else if (flavour == "Argon2d") {
         type = Argon2_d;
     } else {
-        return std::unexpected(unusable("unsupported key derivation " + std::string(flavour)));
+        return std::unexpected(unusable("unsupported key derivation " + file_excerpt(flavour)));
     }
     auto memory = decimal<std::uint32_t>(field("Argon2-Memory"));
     auto passes = decimal<std::uint32_t>(field("Argon2-Passes"));
     auto lanes = decimal<std::uint32_t>(field("Argon2-Parallelism"));
     auto salt = hex_decode(field("Argon2-Salt"));
     if (!memory || !passes || !lanes || !salt) return damaged("key derivation parameters");
-    if (*memory > kMaxArgon2MemoryKib || *passes > kMaxArgon2Passes || *lanes > kMaxArgon2Lanes)
+    if (*memory > kMaxArgon2MemoryKib || std::uint64_t{*memory} * *passes > kMaxArgon2WorkKib ||
+        *lanes > kMaxArgon2Lanes)
         return std::unexpected(unusable("the key derivation asks for too much memory or time"));
 
     WipedString output(std::string(80, '\0'));
@@ -258,7 +260,7 @@ KeyResult load_ppk_key(std::string_view text, std::optional<std::string_view> pa
     if (!file) return std::unexpected(std::move(file.error()));
     bool encrypted = file->encryption != "none";
     if (encrypted && file->encryption != "aes256-cbc")
-        return std::unexpected(unusable("unsupported PuTTY key encryption " + file->encryption));
+        return std::unexpected(unusable("unsupported PuTTY key encryption " + file_excerpt(file->encryption)));
     if (encrypted && !passphrase)
         return std::unexpected(
             key_file_error(KeyFileProblem::NeedsPassphrase, "the key is encrypted and needs a pass phrase"));
@@ -288,7 +290,7 @@ KeyResult load_ppk_key(std::string_view text, std::optional<std::string_view> pa
     if (!material) {
         bool known = file->algorithm == "ssh-rsa" || file->algorithm == "ssh-ed25519" ||
                      file->algorithm.starts_with("ecdsa-sha2-nistp");
-        if (!known) return std::unexpected(unusable("unsupported key type " + file->algorithm));
+        if (!known) return std::unexpected(unusable("unsupported key type " + file_excerpt(file->algorithm)));
         return damaged("key fields");
     }
     return import_key_material(*material);

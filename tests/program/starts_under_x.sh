@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Starts the real program on the test display: its main window must appear
-# with the right title and size, it must stay up, and it must end cleanly
-# when asked to quit.
+# with the right title and size and draw its tab bar; Ctrl+Shift+N opens a
+# second window, which closes when asked while the first keeps drawing; and
+# the program must end cleanly when asked to quit.
 set -euo pipefail
 program=$1
+send_close=$2
 if [ -z "${DISPLAY:-}" ]; then echo "no X display: skipped"; exit 77; fi
 
 config=$(mktemp -d)
@@ -25,8 +27,48 @@ geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
 sleep 1
 kill -0 "$pid" || { echo "the program ended by itself"; exit 1; }
 
+# The tab bar across the top is darker than the panel beneath it.
+pixel() { import -window "$window" -crop "1x1+$1+$2" -depth 8 txt:- | sed -n '2s/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'; }
+brightness() { local r g b; read -r r g b <<< "$1"; echo $((r + g + b)); }
+bar=$(pixel 1100 40)
+panel=$(pixel 1190 750)
+[ -n "$bar" ] && [ -n "$panel" ] || { echo "no screenshot of the window"; exit 1; }
+[ "$(brightness "$bar")" -lt "$(brightness "$panel")" ] || { echo "no tab bar: bar $bar, panel $panel"; exit 1; }
+
+# A second window, opened from the keyboard and closed as a window manager
+# would close it.
+xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers ctrl+shift+n
+# The visible window of the program titled exactly $1 (xdotool's own name
+# search also matches other windows of the program).
+titled() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$pid" --name 'Skelvane' 2>/dev/null); do
+    [ "$(xdotool getwindowname "$id")" = "$1" ] && { echo "$id"; return 0; }
+  done
+  return 1
+}
+second=
+for _ in $(seq 100); do
+  second=$(titled "Skelvane 2" || true)
+  [ -n "$second" ] && break
+  sleep 0.1
+done
+[ -n "$second" ] || { echo "Ctrl+Shift+N opened no second window"; exit 1; }
+"$send_close" "$second"
+for _ in $(seq 100); do
+  titled "Skelvane 2" > /dev/null || break
+  sleep 0.1
+done
+! titled "Skelvane 2" > /dev/null || { echo "the second window stayed open"; exit 1; }
+kill -0 "$pid" || { echo "closing the second window ended the program"; exit 1; }
+# The first window still draws: its new frames show the new size.
+xdotool windowsize --sync "$window" 1000 700
+sleep 0.5
+[ "$(brightness "$(pixel 900 40)")" -lt "$(brightness "$(pixel 990 690)")" ] || { echo "the first window stopped drawing"; exit 1; }
+
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || { echo "the program ended with status $status"; exit 1; }
-echo "main window $window shown at $geometry and closed cleanly"
+echo "main window $window shown at $geometry (tab bar $bar over panel $panel) and closed cleanly"

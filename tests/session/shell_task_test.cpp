@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <asio/detached.hpp>
 
+#include <algorithm>
 #include <thread>
 
 #include "fixtures/app_events.hpp"
@@ -30,6 +31,8 @@ struct ShellRun {
     bool closed = false;
     std::optional<std::string> failure;
     std::vector<std::size_t> order;  // event kinds in arrival order: 0 data, 1 exited, 2 closed
+    bool hold_output = false;        // keep every output event as a busy interface would
+    std::vector<session::OutputHold> held;
 
     ShellRun(ShellTest& test, std::uint32_t columns, std::uint32_t rows) : events(test.events) {
         auto [sender, receiver] = runtime::make_channel<ShellInput>();
@@ -53,7 +56,10 @@ struct ShellRun {
             if (!message) return false;
             if (auto* shell = std::get_if<session::events::ShellOutput>(&message->event)) {
                 order.push_back(shell->event.index());
-                if (auto* data = std::get_if<session::ShellData>(&shell->event)) output += data->bytes;
+                if (auto* data = std::get_if<session::ShellData>(&shell->event)) {
+                    output += data->bytes;
+                    if (hold_output) held.push_back(data->hold);
+                }
                 if (auto* exited = std::get_if<session::ShellExited>(&shell->event)) exits.push_back(exited->status);
                 if (std::holds_alternative<session::ShellClosed>(shell->event)) closed = true;
             } else if (auto* failed = std::get_if<session::events::ShellFailed>(&message->event)) {
@@ -129,6 +135,26 @@ TEST_F(ShellChannel, ALargePasteArrivesWhole) {
     for (int i = 0; i < 30; ++i) shell.type(std::string(100000, 'x'));
     ASSERT_TRUE(shell.wait_for("DONE")) << shell.output.substr(0, 2000);
     EXPECT_NE(shell.output.find("3000000"), std::string::npos);
+}
+
+// An interface that does not take the output (busy, minimised) holds the
+// shell back at the output limit: the rest waits in the channel and at the
+// server, and arrives whole once the interface catches up.
+TEST_F(ShellChannel, OutputTheInterfaceHasNotTakenHoldsTheShellBack) {
+    ASSERT_TRUE(connect());
+    ShellRun shell(*this, 80, 24);
+    shell.hold_output = true;
+    constexpr std::size_t kFlood = 32 << 20;
+    shell.type("stty -echo; head -c " + std::to_string(kFlood) + " /dev/zero | tr '\\0' '\\121'; echo EN''D\n");
+    // All that comes while nothing is consumed; a relay without a bound sends it all.
+    shell.pump_until([&] { return shell.output.size() > 2 * session::kShellOutputLimit; }, 3s);
+    EXPECT_GE(shell.output.size(), session::kShellOutputLimit);
+    EXPECT_LE(shell.output.size(), session::kShellOutputLimit + ssh::kInboxLimit);
+
+    shell.held.clear();
+    shell.hold_output = false;
+    ASSERT_TRUE(shell.pump_until([&] { return shell.output.find("END") != std::string::npos; }, 60s));
+    EXPECT_EQ(static_cast<std::size_t>(std::ranges::count(shell.output, 'Q')), kFlood);
 }
 
 TEST_F(ShellChannel, AShellOnAClosedConnectionFailsWithTheOpeningContext) {

@@ -8,10 +8,13 @@
 #include <asio/read.hpp>
 #include <asio/write.hpp>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+
 #include <future>
 #include <mutex>
 #include <thread>
 
+#include "core/log.hpp"
 #include "fixtures/ssh_engine.hpp"
 #include "ssh/exec.hpp"
 
@@ -103,6 +106,34 @@ TEST_F(RemoteForward, ChannelsReachTheForwardOfTheirPortAndStopWhenItIsCancelled
     session->remote_forwards().remove(port, callback);
     EXPECT_TRUE(harness.run(session->cancel_remote_forward("127.0.0.1", port)));
     EXPECT_EQ(talk(port, "gone?"), "");
+}
+
+// A server may open channels for ports nobody forwards without end: the log
+// keeps the first and then the count at each tenfold, not a line each.
+TEST_F(RemoteForward, RefusedChannelsAreLoggedOnceAndThenCounted) {
+    ASSERT_TRUE(connect());
+    const auto unrouted = free_local_port();
+    ASSERT_TRUE(harness.run(session->request_remote_forward("127.0.0.1", unrouted)));
+
+    auto records = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+    records->set_pattern("%l|%v");
+    auto logger = log::ssh();
+    const auto level = logger->level();
+    logger->set_level(spdlog::level::warn);
+    logger->sinks().push_back(records);
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(talk(unrouted, "anyone?"), "");
+    // The last refusal is in once the connection still answers.
+    auto still = harness.run(ssh::exec_command(*session, "true"));
+    logger->sinks().pop_back();
+    logger->set_level(level);
+    ASSERT_TRUE(still);
+
+    const auto port = std::to_string(unrouted);
+    EXPECT_EQ(
+        records->last_formatted(),
+        (std::vector<std::string>{
+            "warning|входящее соединение на непробрасываемый порт " + port + "\n",
+            "warning|отклонено входящих соединений на непробрасываемые порты: 10 (последнее на порт " + port + ")\n"}));
 }
 
 TEST_F(RemoteForward, ARequestForPortZeroGetsTheBoundPortAndItsChannels) {

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "core/base64.hpp"
 #include "fixtures/libssh_session.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "ssh/public_key.hpp"
+#include "ssh/wire.hpp"
 
 namespace skelvane::ssh {
 namespace {
@@ -64,10 +68,15 @@ public:
             run({"ssh-keygen", "-q", "-p", "-P", "", "-N", std::string(kPassphrase), "-f", path(name + ".enc")});
             add(name + ".enc", true);
             if (type == "ed25519") {
-                copy(name, name + ".cbc");
-                run({"ssh-keygen", "-q", "-p", "-P", "", "-N", std::string(kPassphrase), "-Z", "aes256-cbc", "-f",
-                     path(name + ".cbc")});
-                add(name + ".cbc", true);
+                // Every cipher ssh-keygen writes keys with, and more rounds than its default.
+                for (std::string cipher :
+                     {"aes128-ctr", "aes192-ctr", "aes128-cbc", "aes256-cbc", "3des-cbc", "aes128-gcm@openssh.com",
+                      "aes256-gcm@openssh.com", "chacha20-poly1305@openssh.com"}) {
+                    copy(name, name + "." + cipher);
+                    run({"ssh-keygen", "-q", "-p", "-P", "", "-N", std::string(kPassphrase), "-Z", cipher, "-f",
+                         path(name + "." + cipher)});
+                    add(name + "." + cipher, true);
+                }
             }
 
             for (auto [suffix, format] : {std::pair{".pem", "PEM"}, std::pair{".p8", "PKCS8"}}) {
@@ -163,6 +172,20 @@ TEST(KeyFile, LoadsEveryFormatAndTheKeySigns) {
     }
 }
 
+// More rounds than ssh-keygen's default are the user's choice, not damage.
+TEST(KeyFile, TakesTheRoundsTheUserChose) {
+    const auto& files = key_files();
+    TempDir dir;
+    dir.write("many", read_file(files.dir() / "ed25519"));
+    std::filesystem::permissions(dir / "many",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    run({"ssh-keygen", "-q", "-p", "-P", "", "-N", std::string(kPassphrase), "-a", "1100", "-f",
+         (dir / "many").string()});
+    auto key = load_private_key(dir / "many", kPassphrase);
+    ASSERT_TRUE(key) << key.error().text;
+    EXPECT_EQ(public_key_text(*public_key_of(key->get())), public_text_of(files.dir() / "ed25519.pub"));
+}
+
 TEST(KeyFile, PublicKeyMatchesSshKeygen) {
     const auto& files = key_files();
     for (std::string name : {"ed25519", "rsa.pem", "ecdsa384.p8", "ecdsa521"}) {
@@ -184,19 +207,22 @@ TEST(KeyFile, UnusableFilesGiveATextNeverACrash) {
     tampered_public[tampered_public.find("Public-Lines: 2\n") + 30] ^= 1;
     auto greedy_argon = read_file(files.dir() / "ed25519.v3.enc.ppk");
     greedy_argon.replace(greedy_argon.find("Argon2-Memory: 8192"), 19, "Argon2-Memory: 4000000000");
+    // Within what libargon2 takes, but a gigabyte, or hours of passes.
+    auto gigabyte_argon = read_file(files.dir() / "ed25519.v3.enc.ppk");
+    gigabyte_argon.replace(gigabyte_argon.find("Argon2-Memory: 8192"), 19, "Argon2-Memory: 1048576");
+    auto slow_argon = read_file(files.dir() / "ed25519.v3.enc.ppk");
+    const auto passes_at = slow_argon.find("Argon2-Passes: ");
+    slow_argon.replace(passes_at, slow_argon.find('\n', passes_at) - passes_at, "Argon2-Passes: 100000");
 
-    for (std::string cipher : {"aes256-gcm@openssh.com", "chacha20-poly1305@openssh.com"}) {
-        dir.write("gcm", read_file(files.dir() / "ed25519"));
-        std::filesystem::permissions(dir / "gcm",
-                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-        ASSERT_EQ(
-            run_program({"ssh-keygen", "-q", "-p", "-P", "", "-N", "x", "-Z", cipher, "-f", (dir / "gcm").string()})
-                .status,
-            0);
-        auto key = load_private_key(dir / "gcm", "x");
-        ASSERT_FALSE(key);
-        EXPECT_EQ(key.error().text, "unsupported OpenSSH key encryption " + cipher);
-    }
+    // PKCS#8 with PBKDF2 asking for 8,388,607 iterations (made with 32,768).
+    run({"openssl", "pkcs8", "-topk8", "-in", (files.dir() / "ecdsa256.p8").string(), "-outform", "DER", "-iter",
+         "32768", "-passout", "pass:" + std::string(kPassphrase), "-out", (dir / "slow.der").string()});
+    auto der = read_file(dir / "slow.der");
+    const std::string iterations("\x02\x03\x00\x80\x00", 5);
+    ASSERT_NE(der.find(iterations), std::string::npos);
+    der.replace(der.find(iterations), iterations.size(), std::string("\x02\x03\x7f\xff\xff", 5));
+    auto slow_pbkdf2 =
+        "-----BEGIN ENCRYPTED PRIVATE KEY-----\n" + base64_encode(der) + "\n-----END ENCRYPTED PRIVATE KEY-----\n";
 
     struct Case {
         std::string name, text, expected;
@@ -214,10 +240,15 @@ TEST(KeyFile, UnusableFilesGiveATextNeverACrash) {
         {"ppk truncated", ppk.substr(0, ppk.find("Private-Lines")), "damaged PuTTY key file"},
         {"ppk version", "PuTTY-User-Key-File-1: ssh-rsa\n", "unsupported PuTTY key file version 1"},
         {"ppk argon2", greedy_argon, "the key derivation asks for too much memory or time"},
+        {"ppk argon2 gigabyte", gigabyte_argon, "the key derivation asks for too much memory or time"},
+        {"ppk argon2 passes", slow_argon, "the key derivation asks for too much memory or time"},
+        {"pkcs8 pbkdf2", slow_pbkdf2, "the key derivation asks for too much memory or time"},
     };
     for (const auto& c : cases) {
         dir.write(c.name, c.text);
-        auto key = load_private_key(dir / c.name, c.name == "ppk argon2" ? std::optional(kPassphrase) : std::nullopt);
+        auto key = load_private_key(dir / c.name, c.name.starts_with("ppk argon2") || c.name == "pkcs8 pbkdf2"
+                                                      ? std::optional(kPassphrase)
+                                                      : std::nullopt);
         ASSERT_FALSE(key) << c.name;
         EXPECT_EQ(key.error().problem, KeyFileProblem::Unusable) << c.name;
         EXPECT_TRUE(key.error().text.starts_with(c.expected)) << c.name << ": " << key.error().text;
@@ -229,6 +260,114 @@ TEST(KeyFile, UnusableFilesGiveATextNeverACrash) {
     auto folder = load_private_key(dir.path(), std::nullopt);
     ASSERT_FALSE(folder);
     EXPECT_EQ(folder.error().text, "Is a directory");
+}
+
+// An OpenSSH key file with its header (cipher, key derivation and its
+// options) replaced and `glued` written straight after the BEGIN marker.
+std::string openssh_with_header(std::string_view file, std::string_view cipher, std::string_view kdf,
+                                std::string_view options, std::string_view glued = {}) {
+    constexpr std::string_view kBegin = "-----BEGIN OPENSSH PRIVATE KEY-----";
+    constexpr std::string_view kEnd = "-----END OPENSSH PRIVATE KEY-----";
+    std::string body;
+    for (char c : file.substr(kBegin.size(), file.find(kEnd) - kBegin.size()))
+        if (c != '\n') body += c;
+    auto blob = base64_decode(body).value();
+    WireReader reader(blob);
+    (void)reader.raw(15);
+    for (int field = 0; field < 3; ++field) (void)reader.string();
+    std::string rebuilt("openssh-key-v1", 15);
+    put_string(rebuilt, cipher);
+    put_string(rebuilt, kdf);
+    put_string(rebuilt, options);
+    rebuilt += reader.rest();
+    return std::string(kBegin) + std::string(glued) + "\n" + base64_encode(rebuilt) + "\n" + std::string(kEnd) + "\n";
+}
+
+// libssh is handed only the key this reader decrypted, so text glued onto
+// the BEGIN line is read the same by both: decoded with the rest, or the
+// whole file refused. A file that shows a mild header (aes256-ctr, 16 rounds)
+// in front of a ChaCha20 one with 2^31-1 rounds used to crash libssh.
+TEST(KeyFile, WhatIsCheckedIsWhatIsUsed) {
+    const auto& files = key_files();
+    const auto plain = read_file(files.dir() / "ed25519.enc");
+    constexpr std::string_view kBegin = "-----BEGIN OPENSSH PRIVATE KEY-----\n";
+    auto glued = plain;
+    glued.erase(kBegin.size() - 1, 1);  // the first Base64 line joins the BEGIN line
+    auto key = load_private_key_text(glued, kPassphrase);
+    ASSERT_TRUE(key) << key.error().text;
+    EXPECT_EQ(public_key_text(*public_key_of(key->get())), public_text_of(files.dir() / "ed25519.pub"));
+
+    const auto chacha = read_file(files.dir() / "ed25519.chacha20-poly1305@openssh.com");
+    std::string salt_and_rounds;
+    put_string(salt_and_rounds, std::string(16, 's'));
+    put_uint32(salt_and_rounds, 0x7fffffff);
+    auto hostile = openssh_with_header(chacha, "chacha20-poly1305@openssh.com", "bcrypt", salt_and_rounds);
+    auto mild = openssh_with_header(plain, "aes256-ctr", "bcrypt",
+                                    salt_and_rounds.substr(0, 20) + std::string("\0\0\0\x10", 4));
+    // The mild file's first 60 Base64 characters (45 bytes: magic, cipher,
+    // kdf and part of the options) glued in front of the hostile body.
+    auto mild_body = mild.substr(kBegin.size(), 60);
+    auto trick = hostile;
+    trick.insert(kBegin.size() - 1, mild_body);
+    DerivationBudget quick;
+    quick.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    for (const auto& file : {trick, hostile}) {
+        auto tricked = load_private_key_text(file, "any", quick);
+        ASSERT_FALSE(tricked);
+        EXPECT_EQ(tricked.error().problem, KeyFileProblem::Unusable) << tricked.error().text;
+    }
+}
+
+// The rounds are the file's choice; what stops a derivation is its budget of
+// time or its cancellation, with a text that says so.
+TEST(KeyFile, KeyDerivationStopsAtItsBudget) {
+    const auto& files = key_files();
+    std::string salt_and_rounds;
+    put_string(salt_and_rounds, std::string(16, 's'));
+    put_uint32(salt_and_rounds, 0x7fffffff);
+    const auto endless =
+        openssh_with_header(read_file(files.dir() / "ed25519.enc"), "aes256-ctr", "bcrypt", salt_and_rounds);
+
+    DerivationBudget short_budget;
+    short_budget.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    auto late = load_private_key_text(endless, kPassphrase, short_budget);
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error().problem, KeyFileProblem::Unusable);
+    EXPECT_EQ(late.error().text, "the key derivation takes too long (the file asks for too many rounds)");
+
+    std::atomic<bool> gone{false};
+    DerivationBudget cancellable;
+    cancellable.cancelled = [&] { return gone.load(); };
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gone = true;
+    });
+    auto stopped = load_private_key_text(endless, kPassphrase, cancellable);
+    closer.join();
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().text, "the key derivation was stopped");
+}
+
+TEST(KeyFile, ErrorsQuoteOnlyAShortPrintablePieceOfTheFile) {
+    const auto& files = key_files();
+    std::string junk;
+    while (junk.size() < 200'000) junk += "\x1b[2J\xff\xfe\x07\x01 ";
+    auto ppk = read_file(files.dir() / "ed25519.v3.enc.ppk");
+    auto replaced = [](std::string text, std::string_view what, std::string_view with) {
+        return text.replace(text.find(what), what.size(), with);
+    };
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"ppk version", replaced(ppk, "PuTTY-User-Key-File-3", "PuTTY-User-Key-File-" + junk)},
+        {"ppk encryption", replaced(ppk, "Encryption: aes256-cbc", "Encryption: " + junk)},
+        {"ppk derivation", replaced(ppk, "Key-Derivation: Argon2id", "Key-Derivation: " + junk)},
+        {"openssh cipher", openssh_with_header(read_file(files.dir() / "ed25519"), junk, "bcrypt", "")},
+    };
+    for (const auto& [name, text] : cases) {
+        auto key = load_private_key_text(text, kPassphrase);
+        ASSERT_FALSE(key) << name;
+        EXPECT_LT(key.error().text.size(), 120u) << name;
+        for (unsigned char c : key.error().text) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << name << ": " << int(c);
+    }
 }
 
 TEST(KeyFile, DamagedCopiesOfRealKeysNeverCrash) {

@@ -166,4 +166,9 @@ Status write_atomic(const fs::path& path, std::string_view bytes) {
     return {};
 }
 
+void remove_tree_quietly(const std::filesystem::path& path) {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
 }  // namespace skelvane::platform

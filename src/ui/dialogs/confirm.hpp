@@ -1,6 +1,6 @@
 #pragma once
-// Confirmations of the dialog host: a modal question whose answer counts
-// only in the frame in which it is given.
+// The close confirmations of the dialog host: a modal question whose answer
+// counts only in the frame in which it is given.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,10 +18,5 @@ ConfirmOutcome show_confirm(std::string_view id, std::string_view title, std::st
 
 // The id of a window's dialog: "window", the window number and a salt.
 std::string window_dialog_id(std::uint64_t window_number, std::string_view salt);
-
-enum class DeleteHostDecision : std::uint8_t { None, Delete, Cancel };
-
-// The body of the delete-host confirmation for the host's label.
-void delete_host_body(std::string_view host_label, DeleteHostDecision& decision);
 
 }  // namespace skelvane::ui

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "config/labels.hpp"
+#include "forward/exposure.hpp"
 #include "i18n/i18n.hpp"
 #include "ui/style/palette.hpp"
 #include "ui/widgets/fields.hpp"
@@ -18,6 +19,7 @@ using i18n::tr;
 constexpr float HOST_WIDTH = 110.0f;
 constexpr float PORT_WIDTH = 90.0f;
 constexpr float KIND_WIDTH = 220.0f;
+constexpr float WARNING_WIDTH = 260.0f;
 
 // "host : port" on one line.
 void endpoint(std::string_view salt, std::string& host, std::uint16_t& port) {
@@ -44,9 +46,15 @@ void forward_form(FormGrid& grid, config::PortForward& forward) {
     const bool remote = forward.kind == ForwardKind::Remote;
     grid.row(tr(remote ? "Порт на сервере" : "Локальный порт"));
     endpoint("bind", forward.bind_host, forward.bind_port);
-    if (forward.kind == ForwardKind::Dynamic) return;
-    grid.row(tr(remote ? "Куда (с этого ПК)" : "Куда (с сервера)"));
-    endpoint("dest", forward.dest_host, forward.dest_port);
+    if (forward.kind != ForwardKind::Dynamic) {
+        grid.row(tr(remote ? "Куда (с этого ПК)" : "Куда (с сервера)"));
+        endpoint("dest", forward.dest_host, forward.dest_port);
+    }
+    // Who else can reach a listener that is not on loopback.
+    if (auto warning = forward::exposure_warning(forward)) {
+        grid.row("");
+        wrapped_label(*warning, small_font(), ui_palette().warning, WARNING_WIDTH);
+    }
 }
 
 void forward_form_grid(ImGuiID id, config::PortForward& forward) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -12,6 +13,7 @@ static_assert(sizeof(void*) == sizeof(std::uint64_t), "64-bit values are kept in
 
 struct ContextMemory {
     ImGuiStorage values;
+    std::map<ImGuiID, std::shared_ptr<void>> objects;
     bool repaint_requested = false;
     std::optional<double> repaint_delay;
 };
@@ -73,7 +75,19 @@ void store_f32(ImGuiStorage& memory, ImGuiID key, float value) { memory.SetFloat
 void store_u64(ImGuiStorage& memory, ImGuiID key, std::uint64_t value) {
     memory.SetVoidPtr(key, std::bit_cast<void*>(value));
 }
-void store_f64(ImGuiStorage& memory, ImGuiID key, double value) { store_u64(memory, key, std::bit_cast<std::uint64_t>(value)); }
+void store_f64(ImGuiStorage& memory, ImGuiID key, double value) {
+    store_u64(memory, key, std::bit_cast<std::uint64_t>(value));
+}
+
+std::shared_ptr<void> load_object(ImGuiContext& ctx, ImGuiID key) {
+    const auto& objects = context_memory(ctx).objects;
+    auto found = objects.find(key);
+    return found == objects.end() ? nullptr : found->second;
+}
+void store_object(ImGuiContext& ctx, ImGuiID key, std::shared_ptr<void> object) {
+    context_memory(ctx).objects[key] = std::move(object);
+}
+void forget_object(ImGuiContext& ctx, ImGuiID key) { context_memory(ctx).objects.erase(key); }
 
 void request_repaint(ImGuiContext& ctx) { context_memory(ctx).repaint_requested = true; }
 void request_repaint() { request_repaint(*ImGui::GetCurrentContext()); }

@@ -3,6 +3,7 @@
 // lives as long as the context and is never saved. Widgets keep their state
 // between frames here under ids derived from their own.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -25,6 +26,17 @@ void store_i32(ImGuiStorage& memory, ImGuiID key, std::int32_t value);
 void store_f32(ImGuiStorage& memory, ImGuiID key, float value);
 void store_u64(ImGuiStorage& memory, ImGuiID key, std::uint64_t value);
 void store_f64(ImGuiStorage& memory, ImGuiID key, double value);
+
+// Larger state (a list, a record) kept under an id the same way; each key
+// holds one type, chosen by its user. Destroyed with the context.
+std::shared_ptr<void> load_object(ImGuiContext& ctx, ImGuiID key);
+void store_object(ImGuiContext& ctx, ImGuiID key, std::shared_ptr<void> object);
+void forget_object(ImGuiContext& ctx, ImGuiID key);
+
+template <class T>
+T* load_object_as(ImGuiContext& ctx, ImGuiID key) {
+    return static_cast<T*>(load_object(ctx, key).get());
+}
 
 // Animations ask for another frame through this; the platform layer takes the
 // request after drawing and wakes its loop.

@@ -114,11 +114,8 @@ void waiting_or_error_screen(const monitor::MonitorState& state, std::uint64_t s
         label(title, title_font(18.0f), p.text);
         const float wrap = std::max(1.0f, std::min(area.width(), 640.0f));
         const std::string error = one_line(*state.last_error);
-        const ImVec2 size = text_size(body_font(), error, wrap);
-        area.center_next(size.x);
-        const Response r = allocate(0, size, Sense::Hover);
-        if (r.visible)
-            draw_text(*ImGui::GetWindowDrawList(), body_font(), r.rect.Min, p.text_muted, error, wrap);
+        area.center_next(text_size(body_font(), error, wrap).x);
+        wrapped_label(error, body_font(), p.text_muted, wrap);
     }
     end_vertically_centered(scope);
 }

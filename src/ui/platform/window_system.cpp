@@ -65,11 +65,31 @@ void push_repaint(Uint32 event_type, RepaintTarget target, Uint32 window_id) {
 
 void RepaintHandle::request(Uint32 window_id) const { push_repaint(event_type_, OneWindow, window_id); }
 
+void RepaintHandle::request_after(Uint32 window_id, std::chrono::milliseconds delay) const {
+    if (event_type_ == 0) return;
+    struct Pending {
+        Uint32 event_type;
+        Uint32 window_id;
+    };
+    auto fire = [](Uint32, void* param) -> Uint32 {
+        auto* pending = static_cast<Pending*>(param);
+        push_repaint(pending->event_type, OneWindow, pending->window_id);
+        delete pending;
+        return 0;  // once
+    };
+    auto* pending = new Pending{event_type_, window_id};
+    const auto ms = static_cast<Uint32>(std::max<std::int64_t>(delay.count(), 1));
+    if (SDL_AddTimer(ms, fire, pending) == 0) {
+        delete pending;
+        request(window_id);
+    }
+}
+
 void RepaintHandle::request_all() const { push_repaint(event_type_, EveryWindow, 0); }
 
 Result<std::unique_ptr<WindowSystem>> WindowSystem::create(FontLibrary& fonts) {
     std::unique_ptr<WindowSystem> system(new WindowSystem(fonts));
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::unexpected(sdl_error("SDL video"));
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return std::unexpected(sdl_error("SDL video"));
     system->video_started_ = true;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -107,7 +127,7 @@ WindowSystem::~WindowSystem() {
     if (gl_host_) SDL_DestroyWindow(gl_host_);
     for (SDL_Cursor* cursor : cursors_)
         if (cursor) SDL_FreeCursor(cursor);
-    if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
 }
 
 Result<NativeWindow*> WindowSystem::open_window(const WindowOptions& options) {

@@ -29,6 +29,8 @@ public:
     explicit RepaintHandle(Uint32 event_type) : event_type_(event_type) {}
     // The window whose id() is `window_id`; an id no window has wakes none.
     void request(Uint32 window_id) const;
+    // The same, once `delay` has passed (a timer thread of SDL's).
+    void request_after(Uint32 window_id, std::chrono::milliseconds delay) const;
     void request_all() const;
 
 private:

@@ -218,6 +218,12 @@ std::optional<DrawnText> HeadlessUi::find_text(std::string_view needle) const {
     return std::nullopt;
 }
 
+std::optional<DrawnText> HeadlessUi::find_exact(std::string_view text) const {
+    for (DrawnText& run : texts())
+        if (run.text == text) return std::move(run);
+    return std::nullopt;
+}
+
 std::optional<ImU32> HeadlessUi::fill_colour_at(ImVec2 point) const {
     const ImDrawData& data = draw_data();
     Current current(context_);

@@ -43,6 +43,8 @@ struct DrawnText {
     ImU32 colour = 0;
     const ImFont* font = nullptr;
     float size = 0.0f;  // points
+
+    ImVec2 centre() const { return {(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f}; }
 };
 
 // Textures without a GPU: each upload gets a new id and is recorded.
@@ -113,6 +115,8 @@ public:
     std::vector<DrawnText> texts() const;
     // The first run that contains `needle`.
     std::optional<DrawnText> find_text(std::string_view needle) const;
+    // The first run that is exactly `text`.
+    std::optional<DrawnText> find_exact(std::string_view text) const;
     // The colour of the topmost solid fill covering `point`, text excluded.
     std::optional<ImU32> fill_colour_at(ImVec2 point) const;
 

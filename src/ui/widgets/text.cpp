@@ -2,6 +2,7 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/text.hpp"
@@ -57,6 +58,14 @@ Response label(std::string_view text, FontSelection font, Rgba color) {
     const ImVec2 size = text_size(font, text);
     Response response = allocate(0, size, Sense::Hover);
     if (response.visible) draw_text(*ImGui::GetWindowDrawList(), font, response.rect.Min, color, text);
+    return response;
+}
+
+Response wrapped_label(std::string_view text, FontSelection font, Rgba color, float wrap_width) {
+    const float wrap = wrap_width > 0.0f ? wrap_width : std::max(1.0f, ImGui::GetContentRegionAvail().x);
+    const ImVec2 size = text_size(font, text, wrap);
+    Response response = allocate(0, size, Sense::Hover);
+    if (response.visible) draw_text(*ImGui::GetWindowDrawList(), font, response.rect.Min, color, text, wrap);
     return response;
 }
 

@@ -32,6 +32,9 @@ std::string one_line(std::string_view text);
 
 // A one-line label item at the cursor.
 Response label(std::string_view text, FontSelection font, Rgba color);
+// A label item wrapped at `wrap_width` points; 0 wraps at the width left in
+// the row.
+Response wrapped_label(std::string_view text, FontSelection font, Rgba color, float wrap_width = 0.0f);
 
 // Vertical space on top of the usual spacing between items.
 void add_space(float points);

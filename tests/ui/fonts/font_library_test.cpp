@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <cmath>
 #include <set>
 #include <variant>
 
@@ -62,8 +63,10 @@ std::vector<unsigned char> glyph_pixels(ImFontAtlas& atlas, const ImFontGlyph& g
     int width = 0, height = 0;
     atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
     std::vector<unsigned char> out;
-    int x0 = static_cast<int>(glyph.U0 * width), x1 = static_cast<int>(glyph.U1 * width);
-    int y0 = static_cast<int>(glyph.V0 * height), y1 = static_cast<int>(glyph.V1 * height);
+    // The texture coordinates are the pixel edges divided by the size; the
+    // product can land a hair below a whole pixel, so round it.
+    int x0 = static_cast<int>(std::lround(glyph.U0 * width)), x1 = static_cast<int>(std::lround(glyph.U1 * width));
+    int y0 = static_cast<int>(std::lround(glyph.V0 * height)), y1 = static_cast<int>(std::lround(glyph.V1 * height));
     for (int y = y0; y < y1; ++y) out.insert(out.end(), pixels + y * width + x0, pixels + y * width + x1);
     return out;
 }

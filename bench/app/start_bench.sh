@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Start-up of the real program on an X display: the time from launching the
+# process to its first presented frame, and its memory once started with no
+# session. The resident memory is given whole and without the OpenGL driver
+# (Mesa's software renderer maps tens of MB of its own code under Xvfb),
+# which leaves the program's own.
+#
+#   start_bench.sh <program> [runs]     (needs DISPLAY; xvfb-run -a ...)
+set -euo pipefail
+program=$1
+runs=${2:-5}
+if [ -z "${DISPLAY:-}" ]; then echo "no X display: skipped"; exit 77; fi
+
+work=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+
+# Resident kB of the mappings whose path matches the pattern (all with "").
+resident_kb() {
+  awk -v pattern="$2" '
+    /^[0-9a-f]+-[0-9a-f]+ / { path = $6; next }
+    /^Rss:/ { if (pattern == "" || path ~ pattern) sum += $2 }
+    END { print sum + 0 }' "/proc/$1/smaps"
+}
+driver='dri|LLVM|gallium|mesa|libGL|libEGL|glapi|swrast|libdrm|libvulkan'
+
+launch_ms=()
+for run in $(seq "$runs"); do
+  log="$work/log-$run"
+  start=$(date +%s%N)
+  SKELVANE_LOG=skelvane::ui::app=info SKELVANE_CONFIG_DIR="$work/config" "$program" 2> "$log" &
+  pid=$!
+  for _ in $(seq 3000); do
+    grep -q "first frame presented" "$log" && break
+    kill -0 "$pid" 2>/dev/null || { cat "$log"; echo "the program ended before its first frame"; exit 1; }
+    sleep 0.002
+  done
+  grep -q "first frame presented" "$log" || { echo "no first frame within 6 s"; exit 1; }
+  launch_ms+=($(( ($(date +%s%N) - start) / 1000000 )))
+  if [ "$run" -eq "$runs" ]; then
+    sleep 1  # settled, idle, no session
+    total=$(resident_kb "$pid" "")
+    gl=$(resident_kb "$pid" "$driver")
+  fi
+  kill -TERM "$pid"
+  wait "$pid" || true
+  pid=
+done
+
+sorted=($(printf '%s\n' "${launch_ms[@]}" | sort -n))
+echo "first frame after launch: median ${sorted[$(( runs / 2 ))]} ms (runs: ${launch_ms[*]} ms; goal 300 ms)"
+echo "resident memory with no session: $(( total / 1024 )) MB in all, $(( gl / 1024 )) MB of it the OpenGL driver,"
+echo "  $(( (total - gl) / 1024 )) MB the program's own (goal 60 MB)"

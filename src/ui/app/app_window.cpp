@@ -1,0 +1,22 @@
+#include "ui/app/app_window.hpp"
+
+#include <string_view>
+
+#include <imgui_internal.h>
+
+namespace skelvane::ui::app {
+
+AppWindow::AppWindow(std::uint64_t number, std::shared_ptr<session::RepaintRoutes> routes)
+    : repaint_routes(std::move(routes)), number(number) {}
+
+std::string window_title(std::uint64_t number) {
+    return number == 0 ? std::string("Skelvane") : "Skelvane " + std::to_string(number + 1);
+}
+
+ImGuiID window_gui_id(std::uint64_t number, std::string_view salt) {
+    const std::string key = "window" + std::to_string(number);
+    const ImGuiID window = ImHashStr(key.data(), key.size());
+    return ImHashStr(salt.data(), salt.size(), window);
+}
+
+}  // namespace skelvane::ui::app

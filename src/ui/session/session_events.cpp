@@ -1,0 +1,167 @@
+// How a session applies what its tasks report.
+#include <algorithm>
+#include <string>
+
+#include "config/labels.hpp"
+#include "forward/running_forward.hpp"
+#include "i18n/i18n.hpp"
+#include "monitor/metrics_sample.hpp"
+#include "ssh/ssh_session.hpp"
+#include "ui/session/session.hpp"
+
+namespace skelvane::ui {
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+// The last component of a remote path, trailing "/" ignored.
+std::string file_name_of(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
+std::string status_line_bytes(std::string_view text) {
+    std::string bytes = "\r\n\x1b[2m[";
+    bytes += text;
+    bytes += "]\x1b[0m\r\n";
+    return bytes;
+}
+
+void Session::write_status_line(std::string_view text) { terminal.queue_output(status_line_bytes(text)); }
+
+std::optional<Notice> Session::handle_event(session::SessionEvent event, const session::SessionContext& ctx) {
+    namespace ev = session::events;
+    std::optional<Notice> notice;
+    std::visit(
+        Overloaded{
+            [&](ev::Prompt& e) { prompts.push_back(session::pending_prompt(std::move(e.prompt), profile.remember_secret)); },
+            [&](ev::Connected& e) { on_connected(std::move(e.session), ctx); },
+            [&](ev::ConnectFailed& e) {
+                prompts.clear();
+                write_status_line(i18n::tr("Ошибка подключения: {e}", {{"e", e.message}}));
+                notice = Notice{config::host_label(profile) + ": " + e.message, true};
+                state = connection_state::Failed{std::move(e.message)};
+                feed_output(ctx);
+            },
+            [&](ev::ShellOutput& e) {
+                std::visit(Overloaded{
+                               [&](session::ShellData& data) { terminal.queue_output(data.bytes); },
+                               [&](session::ShellExited& exited) {
+                                   if (exited.status != 0)
+                                       write_status_line(i18n::tr("код завершения {code}",
+                                                                  {{"code", std::to_string(exited.status)}}));
+                               },
+                               [&](session::ShellClosed&) {
+                                   write_status_line(i18n::tr("Сеанс shell завершён"));
+                                   shell_ended(ctx);
+                               },
+                           },
+                           e.event);
+                feed_output(ctx);
+            },
+            [&](ev::ShellFailed& e) {
+                write_status_line(i18n::tr("Ошибка shell: {e}", {{"e", e.message}}));
+                shell_ended(ctx);
+                feed_output(ctx);
+            },
+            [&](ev::ForwardResult& e) {
+                if (e.result)
+                    notice = on_forward_result(e.forward_id, std::move(*e.result), std::nullopt);
+                else
+                    notice = on_forward_result(e.forward_id, nullptr, std::move(e.result.error()));
+            },
+            [&](ev::MonitorSample& e) {
+                std::expected<std::shared_ptr<const monitor::MetricsSample>, std::string> result =
+                    e.result ? std::expected<std::shared_ptr<const monitor::MetricsSample>, std::string>(*e.result)
+                             : std::unexpected(e.result.error());
+                monitor::apply_monitor_sample(monitor, std::move(result), e.arrived_at);
+            },
+            [&](ev::ImageLoaded& e) {
+                if (!e.result) notice = Notice{file_name_of(e.path) + ": " + e.result.error(), true};
+            },
+            // The file browser's and the editors' kinds go to those
+            // subsystems; until they exist the event is released here.
+            [&](auto&) {},
+        },
+        event);
+    return notice;
+}
+
+void Session::shell_ended(const session::SessionContext&) {
+    shell_input.reset();
+    shell_open = false;
+    if (ssh && ssh->is_closed()) {
+        ssh.reset();
+        state = connection_state::Disconnected{i18n::tr("Соединение закрыто")};
+    }
+}
+
+void Session::on_connected(std::shared_ptr<ssh::SshSession> connection, const session::SessionContext& ctx) {
+    state = connection_state::Connected{};
+    ssh = std::move(connection);
+    prompts.clear();
+    focus_terminal = view == ViewMode::Terminal;
+    open_shell(ctx);
+    if (view == ViewMode::Monitor) start_monitor(ctx);
+    for (const auto& spec : profile.forwards)
+        if (spec.auto_start) spawn_forward(spec, ctx);
+}
+
+std::optional<Notice> Session::on_forward_result(std::uint64_t forward_id,
+                                                 std::shared_ptr<forward::RunningForward> running,
+                                                 std::optional<std::string> error) {
+    auto entry = std::ranges::find(forwards, forward_id, &ForwardEntry::id);
+    // Stopped or restarted meanwhile: `running` stops as it goes.
+    if (entry == forwards.end()) return std::nullopt;
+    entry->starting = false;
+    if (!error) {
+        entry->running = std::move(running);
+        entry->last_error.reset();
+        return std::nullopt;
+    }
+    entry->last_error = *error;
+    std::string text = i18n::tr("Проброс {forward}: {e}", {{"forward", config::describe_forward(entry->spec)},
+                                                            {"e", std::move(*error)}});
+    return Notice{std::move(text), true};
+}
+
+void Session::pump_terminal_events(const session::SessionContext& ctx) {
+    std::string replies;
+    for (auto& action : terminal::drain_terminal_events(terminal)) {
+        if (auto* write = std::get_if<terminal::term_action::Write>(&action))
+            replies += write->bytes;
+        else if (auto* clip = std::get_if<terminal::term_action::Clipboard>(&action); clip && ctx.set_clipboard)
+            ctx.set_clipboard(clip->text);
+        // A new title is kept by the terminal; the bell is not rung.
+    }
+    send_input(std::move(replies));
+}
+
+bool Session::feed_output(const session::SessionContext& ctx) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kFrameWindow = std::chrono::milliseconds(16);
+    auto now = Clock::now();
+    if (now >= feed_window_end_) {
+        feed_window_end_ = now + kFrameWindow;
+        feed_spent_ = {};
+    }
+    bool more = terminal.queued_bytes() > 0;
+    if (more && feed_spent_ < kFeedBudget) {
+        more = terminal.feed_queued(kFeedBudget - feed_spent_);
+        feed_spent_ += Clock::now() - now;
+    }
+    pump_terminal_events(ctx);
+    // The rest waits for a frame: make sure one comes.
+    if (more && ctx.repaint && *ctx.repaint)
+        (*ctx.repaint)(ctx.routes ? ctx.routes->window_for(id) : session::kRootWindow);
+    return more;
+}
+
+}  // namespace skelvane::ui
