@@ -5,6 +5,7 @@
 
 #include "core/text.hpp"
 #include "ui/editor/code_editor_view.hpp"
+#include "ui/widgets/typed_text.hpp"
 
 namespace skelvane::ui {
 namespace {
@@ -36,17 +37,9 @@ void copy(const editor::TextBuffer& buffer) {
 // Characters typed in this frame, taken from the queue. With Ctrl held
 // (and not AltGr's Ctrl+Alt) they belong to shortcuts.
 std::string typed_text() {
-    ImGuiIO& io = ImGui::GetIO();
-    std::string text;
-    if (!(io.KeyCtrl && !io.KeyAlt)) {
-        for (ImWchar c : io.InputQueueCharacters) {
-            if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) continue;  // controls come as keys
-            char utf8[5] = {};
-            ImTextCharToUtf8(utf8, static_cast<unsigned int>(c));
-            text += utf8;
-        }
-    }
-    io.InputQueueCharacters.resize(0);
+    const ImGuiIO& io = ImGui::GetIO();
+    std::string text = take_typed_text();
+    if (io.KeyCtrl && !io.KeyAlt) return {};
     return text;
 }
 

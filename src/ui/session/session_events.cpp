@@ -34,7 +34,19 @@ std::string status_line_bytes(std::string_view text) {
     return bytes;
 }
 
-void Session::write_status_line(std::string_view text) { terminal.queue_output(status_line_bytes(text)); }
+void Session::queue_output(std::string_view bytes, session::OutputHold hold) {
+    terminal.queue_output(bytes);
+    output_queued_ += bytes.size();
+    // A hold may carry no pointer, only its release.
+    if (hold.use_count() > 0) output_holds_.emplace_back(output_queued_, std::move(hold));
+}
+
+void Session::release_consumed_holds() {
+    const std::uint64_t consumed = output_queued_ - terminal.queued_bytes();
+    while (!output_holds_.empty() && output_holds_.front().first <= consumed) output_holds_.pop_front();
+}
+
+void Session::write_status_line(std::string_view text) { queue_output(status_line_bytes(text)); }
 
 std::optional<Notice> Session::handle_event(session::SessionEvent event, const session::SessionContext& ctx) {
     namespace ev = session::events;
@@ -52,7 +64,7 @@ std::optional<Notice> Session::handle_event(session::SessionEvent event, const s
             },
             [&](ev::ShellOutput& e) {
                 std::visit(Overloaded{
-                               [&](session::ShellData& data) { terminal.queue_output(data.bytes); },
+                               [&](session::ShellData& data) { queue_output(data.bytes, std::move(data.hold)); },
                                [&](session::ShellExited& exited) {
                                    if (exited.status != 0)
                                        write_status_line(i18n::tr("код завершения {code}",
@@ -156,6 +168,7 @@ bool Session::feed_output(const session::SessionContext& ctx) {
     if (more && feed_spent_ < kFeedBudget) {
         more = terminal.feed_queued(kFeedBudget - feed_spent_);
         feed_spent_ += Clock::now() - now;
+        release_consumed_holds();
     }
     pump_terminal_events(ctx);
     // The rest waits for a frame: make sure one comes.

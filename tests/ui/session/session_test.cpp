@@ -251,5 +251,23 @@ TEST_F(SessionEvents, OutputRepliesAndClipboardGoWhereTheyBelong) {
     EXPECT_EQ(clipboard, std::vector<std::string>{"hi"});
 }
 
+TEST_F(SessionEvents, AFloodIsFedAcrossFramesAndItsRoomGivenBackOnceFed) {
+    // 8 MiB: far more than one frame's budget can feed.
+    auto released = std::make_shared<bool>(false);
+    session::OutputHold hold(new int(0), [released](const int* room) {
+        *released = true;
+        delete room;
+    });
+    std::string flood;
+    for (int i = 0; i < (8 << 20) / 16; ++i) flood += "0123456789abcd\r\n";
+    flood += "END";
+    s.handle_event(ev::ShellOutput{session::ShellData{std::move(flood), std::move(hold)}}, ctx);
+    EXPECT_GT(s.terminal.queued_bytes(), 0u);
+    EXPECT_FALSE(*released);  // the producer stays held while its bytes wait
+    ASSERT_TRUE(wait_until([&] { return !s.feed_output(ctx); }));
+    EXPECT_TRUE(*released);
+    EXPECT_EQ(terminal::testing::row_text(s.terminal, static_cast<int>(s.terminal.cursor().position.line)), "END");
+}
+
 }  // namespace
 }  // namespace skelvane::testing
