@@ -6,12 +6,18 @@
 #include <asio/awaitable.hpp>
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "session/event_sink.hpp"
+#include "sftp/file_entry.hpp"
+#include "sftp/staging.hpp"
+#include "sftp/transfer.hpp"
 
 namespace skelvane::ssh {
 class SshSession;
@@ -62,5 +68,54 @@ struct RemoteCommand {
 // CommandDone labelled "{title}: {name}": the trimmed output (its first MiB)
 // on exit status 0, else "команда завершилась с кодом {code}: {output}".
 asio::awaitable<void> run_remote_command(EventSink sink, std::shared_ptr<ssh::SshSession> ssh, RemoteCommand command);
+
+// ---- transfers: each ends with the event of its row (TransferDone,
+// ClipboardReady or DragReady with `id`) ----
+
+// One local path into `remote_dir`: "{name} загружен в {dir}". `name` is the
+// last component of `local` as shown. The staging guard is let go after the
+// event.
+asio::awaitable<void> upload_paths(EventSink sink, std::shared_ptr<sftp::SftpClient> client,
+                                   std::filesystem::path local, std::string remote_dir, std::string name,
+                                   std::shared_ptr<sftp::TransferProgress> progress, std::uint64_t id,
+                                   std::shared_ptr<files::StagingGuard> staging_guard = nullptr);
+
+// `remote` into `folder` under its sanitized name: "Сохранено: {path}".
+asio::awaitable<void> download_to_folder_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client,
+                                              std::string remote, std::filesystem::path folder,
+                                              std::shared_ptr<sftp::TransferProgress> progress, std::uint64_t id);
+
+// The entries into the guard's staging folder: TransferDone with
+// "Скачано для копирования: {n}", then CrossWindowCopy for the receiving
+// session; only TransferDone on failure.
+asio::awaitable<void> cross_window_copy_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client,
+                                             std::vector<sftp::FileEntry> entries, std::string target_dir,
+                                             std::shared_ptr<files::StagingGuard> staging_guard,
+                                             std::uint64_t target_session,
+                                             std::shared_ptr<sftp::TransferProgress> progress, std::uint64_t id);
+
+// Local copies for the clipboard, reusing an earlier copy of a file whose
+// size and time are unchanged and that still exists: ClipboardReady.
+using CopyCache = std::unordered_map<std::string, files::CopyCacheEntry>;
+asio::awaitable<void> clipboard_copy_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client,
+                                          std::filesystem::path staging, std::vector<sftp::FileEntry> entries,
+                                          CopyCache cache, std::shared_ptr<sftp::TransferProgress> progress,
+                                          std::uint64_t id);
+
+// Local copies for dragging out: DragReady.
+asio::awaitable<void> drag_copy_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client,
+                                     std::filesystem::path staging, std::vector<sftp::FileEntry> entries,
+                                     std::shared_ptr<sftp::TransferProgress> progress, std::uint64_t id);
+
+// `remote` to exactly `local`; `done` learns the outcome (nothing or the
+// error text) before TransferDone is sent.
+asio::awaitable<void> drop_fetch_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client, std::string remote,
+                                      std::filesystem::path local, std::function<void(std::optional<std::string>)> done,
+                                      std::shared_ptr<sftp::TransferProgress> progress, std::uint64_t id);
+
+// Renames each entry into `target_dir` (never over an existing name; an entry
+// already there is skipped): one MovedOrCopied.
+asio::awaitable<void> move_entries_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client,
+                                        std::vector<sftp::FileEntry> entries, std::string target_dir);
 
 }  // namespace skelvane::session

@@ -36,6 +36,7 @@ struct FileStamp {
 inline constexpr std::uint32_t MODE_TYPE_MASK = 0xF000;
 inline constexpr std::uint32_t MODE_TYPE_DIR = 0x4000;
 inline constexpr std::uint32_t MODE_TYPE_SYMLINK = 0xA000;
+inline constexpr std::uint32_t MODE_TYPE_REGULAR = 0x8000;
 
 // Without a mode an entry is neither a folder nor a link.
 constexpr bool mode_is_dir(std::optional<std::uint32_t> mode) {

@@ -36,7 +36,7 @@ asio::awaitable<Result<Replacement>> open_replacement(std::shared_ptr<SftpClient
     const bool existed = existing->has_value();
     if (existed) {
         const auto mode = (*existing)->permissions;
-        if (!mode || (*mode & MODE_TYPE_MASK) != 0x8000) co_return co_await in_place(client, std::move(target), true);
+        if (!mode || (*mode & MODE_TYPE_MASK) != MODE_TYPE_REGULAR) co_return co_await in_place(client, std::move(target), true);
     }
     auto temp = hidden_name_beside(target);
     Attributes attrs;

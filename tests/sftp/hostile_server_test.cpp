@@ -201,6 +201,35 @@ TEST(HostileServer, AnEndlessListingIsCut) {
     EXPECT_EQ(with_client(endless, use), "чтение /d: слишком много записей в каталоге");
 }
 
+// Names that no real entry has, and that would name another path when
+// joined to the folder, never reach a listing.
+TEST(HostileServer, ListingsDropNamesThatAreNoEntry) {
+    Answer odd = [](std::uint8_t type, std::uint32_t id, ssh::WireReader) {
+        static bool listed = false;
+        if (type == packet::OPENDIR) return packet(packet::HANDLE, id, string_body("h"));
+        if (type != packet::READDIR || std::exchange(listed, true))
+            return packet(packet::STATUS, id, status_body(type == packet::READDIR ? status::END_OF_FILE : status::OK));
+        const std::vector<std::string> names{".", "..", "../../.bashrc", "a/b", "", std::string("n\0ul", 4), "ok"};
+        std::string body;
+        ssh::put_uint32(body, static_cast<std::uint32_t>(names.size()));
+        for (const auto& name : names) {
+            ssh::put_string(body, name);
+            ssh::put_string(body, "");
+            ssh::put_uint32(body, 0);
+        }
+        return packet(packet::NAME, id, body);
+    };
+    std::function<asio::awaitable<std::string>(std::shared_ptr<SftpClient>)> use =
+        [](std::shared_ptr<SftpClient> c) -> asio::awaitable<std::string> {
+        auto listed = co_await list_dir(c, "/d");
+        if (!listed) co_return listed.error().render();
+        std::string names;
+        for (const auto& e : *listed) names += e.path + ";";
+        co_return names;
+    };
+    EXPECT_EQ(with_client(odd, use), "/d/ok;");
+}
+
 // A file of 300000 bytes; the server gives at most `piece` bytes a read,
 // or more than asked, or an empty DATA.
 Answer file_server(std::size_t piece, std::string_view misbehave = "") {

@@ -11,10 +11,12 @@
 // by the application before they reach the session.
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -23,11 +25,15 @@
 #include "monitor/monitor_state.hpp"
 #include "session/event_sink.hpp"
 #include "session/monitor_task.hpp"
+#include "session/notice.hpp"
 #include "session/pending_prompt.hpp"
 #include "session/session_context.hpp"
 #include "session/shell_input.hpp"
 #include "ssh/prompts.hpp"
 #include "terminal/terminal.hpp"
+#include "ui/editor/editor_docs.hpp"
+#include "ui/editor/external_edits.hpp"
+#include "ui/images/image_viewers.hpp"
 #include "ui/session/session_documents.hpp"
 
 namespace skelvane::ssh {
@@ -63,11 +69,7 @@ struct ForwardEntry {
 };
 
 // A notice for the window's notifications.
-struct Notice {
-    std::string text;
-    bool error = false;
-    bool operator==(const Notice&) const = default;
-};
+using Notice = session::Notice;
 
 // What the terminal view keeps between frames.
 struct TerminalViewState {
@@ -160,6 +162,11 @@ public:
     TerminalViewState term_view;
 
 private:
+    // Shell output and status lines wait in the terminal's queue; an
+    // output's hold is kept until the terminal has consumed its bytes, so a
+    // flood the frames cannot keep up with waits on the server's side.
+    void queue_output(std::string_view bytes, session::OutputHold hold = nullptr);
+    void release_consumed_holds();
     void write_status_line(std::string_view text);
     void shell_ended(const session::SessionContext& ctx);
     void on_connected(std::shared_ptr<ssh::SshSession> connection, const session::SessionContext& ctx);
@@ -169,6 +176,8 @@ private:
     // The share of kFeedBudget spent in the current frame window.
     std::chrono::steady_clock::time_point feed_window_end_{};
     std::chrono::steady_clock::duration feed_spent_{};
+    std::uint64_t output_queued_ = 0;  // bytes ever queued
+    std::deque<std::pair<std::uint64_t, session::OutputHold>> output_holds_;  // end of its bytes, hold
 };
 
 // The dimmed, bracketed line a session writes into its terminal.

@@ -5,6 +5,7 @@
 #include "config/labels.hpp"
 #include "forward/running_forward.hpp"
 #include "i18n/i18n.hpp"
+#include "images/decode.hpp"
 #include "monitor/metrics_sample.hpp"
 #include "ssh/ssh_session.hpp"
 #include "ui/session/session.hpp"
@@ -34,7 +35,19 @@ std::string status_line_bytes(std::string_view text) {
     return bytes;
 }
 
-void Session::write_status_line(std::string_view text) { terminal.queue_output(status_line_bytes(text)); }
+void Session::queue_output(std::string_view bytes, session::OutputHold hold) {
+    terminal.queue_output(bytes);
+    output_queued_ += bytes.size();
+    // A hold may carry no pointer, only its release.
+    if (hold.use_count() > 0) output_holds_.emplace_back(output_queued_, std::move(hold));
+}
+
+void Session::release_consumed_holds() {
+    const std::uint64_t consumed = output_queued_ - terminal.queued_bytes();
+    while (!output_holds_.empty() && output_holds_.front().first <= consumed) output_holds_.pop_front();
+}
+
+void Session::write_status_line(std::string_view text) { queue_output(status_line_bytes(text)); }
 
 std::optional<Notice> Session::handle_event(session::SessionEvent event, const session::SessionContext& ctx) {
     namespace ev = session::events;
@@ -52,7 +65,7 @@ std::optional<Notice> Session::handle_event(session::SessionEvent event, const s
             },
             [&](ev::ShellOutput& e) {
                 std::visit(Overloaded{
-                               [&](session::ShellData& data) { terminal.queue_output(data.bytes); },
+                               [&](session::ShellData& data) { queue_output(data.bytes, std::move(data.hold)); },
                                [&](session::ShellExited& exited) {
                                    if (exited.status != 0)
                                        write_status_line(i18n::tr("код завершения {code}",
@@ -84,10 +97,19 @@ std::optional<Notice> Session::handle_event(session::SessionEvent event, const s
                 monitor::apply_monitor_sample(monitor, std::move(result), e.arrived_at);
             },
             [&](ev::ImageLoaded& e) {
-                if (!e.result) notice = Notice{file_name_of(e.path) + ": " + e.result.error(), true};
+                if (!e.result) {
+                    notice = Notice{file_name_of(e.path) + ": " + e.result.error(), true};
+                } else if (const auto& [image, bytes] = *e.result; image) {
+                    open_image_viewer(image_viewers, next_local_id, e.path, *image, bytes);
+                }
             },
-            // The file browser's and the editors' kinds go to those
-            // subsystems; until they exist the event is released here.
+            [&](ev::EditorOpened&) { notice = apply_editor_event({editors, external_edits, next_local_id}, event).notice; },
+            [&](ev::EditorSaved&) { notice = apply_editor_event({editors, external_edits, next_local_id}, event).notice; },
+            [&](ev::ExternalEditUpdate&) {
+                notice = apply_editor_event({editors, external_edits, next_local_id}, event).notice;
+            },
+            // The file browser's kinds go to it; until it exists the event
+            // is released here.
             [&](auto&) {},
         },
         event);
@@ -156,6 +178,7 @@ bool Session::feed_output(const session::SessionContext& ctx) {
     if (more && feed_spent_ < kFeedBudget) {
         more = terminal.feed_queued(kFeedBudget - feed_spent_);
         feed_spent_ += Clock::now() - now;
+        release_consumed_holds();
     }
     pump_terminal_events(ctx);
     // The rest waits for a frame: make sure one comes.

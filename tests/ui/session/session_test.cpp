@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "config/labels.hpp"
+#include "fixtures/temp_dir.hpp"
 #include "forward/running_forward.hpp"
 #include "monitor/metrics_sample.hpp"
 #include "ssh/ssh_session.hpp"
@@ -226,6 +227,25 @@ TEST_F(SessionEvents, AFailedConnectionDropsItsPromptAndSaysWhy) {
     EXPECT_TRUE(terminal::testing::cell(s.terminal, at->line, at->column).has(terminal::CellFlags::faint));
 }
 
+TEST_F(SessionEvents, ClosingStopsExternalEditsAndDeletesTheirCopies) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "s7-1");
+    dir.write("s7-1/notes.txt", "copy");
+    ui::ExternalEdit edit;
+    edit.id = 1;
+    edit.local_path = dir / "s7-1/notes.txt";
+    edit.stop_flag = std::make_shared<std::atomic<bool>>(false);
+    auto stop = edit.stop_flag;
+    s.external_edits.push_back(std::move(edit));
+
+    s.shutdown_connection(ctx);  // a reconnect: the watcher stops, the copy stays
+    EXPECT_TRUE(stop->load());
+    EXPECT_TRUE(std::filesystem::exists(dir / "s7-1/notes.txt"));
+    s.close(ctx);
+    EXPECT_FALSE(std::filesystem::exists(dir / "s7-1"));
+    EXPECT_EQ(s.external_edits.size(), 1u);
+}
+
 TEST_F(SessionEvents, AnImageThatFailsIsNamedByItsLastComponent) {
     auto notice = s.handle_event(ev::ImageLoaded{"/srv/pics/", std::unexpected("нет файла")}, ctx);
     EXPECT_EQ(notice, (ui::Notice{"pics: нет файла", true}));
@@ -249,6 +269,24 @@ TEST_F(SessionEvents, OutputRepliesAndClipboardGoWhereTheyBelong) {
     EXPECT_TRUE(data->bytes.starts_with("\x1b[1;3R\x1b[?")) << data->bytes;
     EXPECT_FALSE(rx.try_receive());  // one write
     EXPECT_EQ(clipboard, std::vector<std::string>{"hi"});
+}
+
+TEST_F(SessionEvents, AFloodIsFedAcrossFramesAndItsRoomGivenBackOnceFed) {
+    // 8 MiB: far more than one frame's budget can feed.
+    auto released = std::make_shared<bool>(false);
+    session::OutputHold hold(new int(0), [released](const int* room) {
+        *released = true;
+        delete room;
+    });
+    std::string flood;
+    for (int i = 0; i < (8 << 20) / 16; ++i) flood += "0123456789abcd\r\n";
+    flood += "END";
+    s.handle_event(ev::ShellOutput{session::ShellData{std::move(flood), std::move(hold)}}, ctx);
+    EXPECT_GT(s.terminal.queued_bytes(), 0u);
+    EXPECT_FALSE(*released);  // the producer stays held while its bytes wait
+    ASSERT_TRUE(wait_until([&] { return !s.feed_output(ctx); }));
+    EXPECT_TRUE(*released);
+    EXPECT_EQ(terminal::testing::row_text(s.terminal, static_cast<int>(s.terminal.cursor().position.line)), "END");
 }
 
 }  // namespace

@@ -1,0 +1,170 @@
+#include <functional>
+
+#include "i18n/i18n.hpp"
+#include "runtime/blocking.hpp"
+#include "session/sftp_tasks.hpp"
+#include "sftp/client.hpp"
+#include "sftp/download.hpp"
+#include "sftp/paths.hpp"
+#include "sftp/remote_files.hpp"
+#include "sftp/upload.hpp"
+
+namespace skelvane::session {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <class T>
+TextResult<T> as_text(Result<T> result) {
+    if (result) return std::move(*result);
+    return std::unexpected(result.error().render());
+}
+
+asio::awaitable<Status> make_staging(fs::path folder) {
+    std::function<Status()> create = [&] { return files::create_staging_folder(folder); };
+    co_return co_await runtime::run_blocking(std::move(create));
+}
+
+// Makes the staging folder, then downloads each entry into it, in order;
+// the first failure ends it.
+asio::awaitable<Result<std::vector<fs::path>>> staged_copies(std::shared_ptr<sftp::SftpClient> client,
+                                                             const std::vector<sftp::FileEntry>& entries,
+                                                             fs::path folder,
+                                                             std::shared_ptr<sftp::TransferProgress> progress) {
+    if (auto made = co_await make_staging(folder); !made) co_return std::unexpected(std::move(made.error()));
+    std::vector<fs::path> made;
+    for (const auto& entry : entries) {
+        auto local = co_await sftp::download_into_folder(client, entry.path, folder, progress);
+        if (!local) co_return std::unexpected(std::move(local.error()));
+        made.push_back(std::move(*local));
+    }
+    co_return made;
+}
+
+bool still_there(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+}  // namespace
+
+asio::awaitable<void> upload_paths(EventSink sink, std::shared_ptr<sftp::SftpClient> client, fs::path local,
+                                   std::string remote_dir, std::string name,
+                                   std::shared_ptr<sftp::TransferProgress> progress, std::uint64_t id,
+                                   std::shared_ptr<files::StagingGuard> staging_guard) {
+    auto done = co_await sftp::upload_into(std::move(client), std::move(local), remote_dir, std::move(progress));
+    events::TransferDone event{std::unexpected(std::string()), id};
+    if (done)
+        event.result = i18n::tr("{name} загружен в {dir}", {{"name", name}, {"dir", remote_dir}});
+    else
+        event.result = std::unexpected(done.error().render());
+    sink.send(std::move(event));
+    staging_guard.reset();
+}
+
+asio::awaitable<void> download_to_folder_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client,
+                                              std::string remote, fs::path folder,
+                                              std::shared_ptr<sftp::TransferProgress> progress, std::uint64_t id) {
+    auto local = co_await sftp::download_into_folder(std::move(client), std::move(remote), std::move(folder),
+                                                     std::move(progress));
+    events::TransferDone event{std::unexpected(std::string()), id};
+    if (local)
+        event.result = i18n::tr("Сохранено: {path}", {{"path", local->string()}});
+    else
+        event.result = std::unexpected(local.error().render());
+    sink.send(std::move(event));
+}
+
+asio::awaitable<void> cross_window_copy_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client,
+                                             std::vector<sftp::FileEntry> entries, std::string target_dir,
+                                             std::shared_ptr<files::StagingGuard> staging_guard,
+                                             std::uint64_t target_session,
+                                             std::shared_ptr<sftp::TransferProgress> progress, std::uint64_t id) {
+    auto copies = co_await staged_copies(std::move(client), entries, staging_guard->folder, std::move(progress));
+    if (!copies) {
+        sink.send(events::TransferDone{std::unexpected(copies.error().render()), id});
+        co_return;
+    }
+    sink.send(events::TransferDone{i18n::tr("Скачано для копирования: {n}", {{"n", std::to_string(copies->size())}}), id});
+    std::vector<std::string> paths;
+    for (const auto& p : *copies) paths.push_back(p.string());
+    sink.send(events::CrossWindowCopy{std::move(target_dir), std::move(paths), std::move(staging_guard), target_session});
+}
+
+asio::awaitable<void> clipboard_copy_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client, fs::path staging,
+                                          std::vector<sftp::FileEntry> entries, CopyCache cache,
+                                          std::shared_ptr<sftp::TransferProgress> progress, std::uint64_t id) {
+    auto made = co_await make_staging(staging);
+    std::vector<std::string> paths;
+    for (const auto& entry : entries) {
+        if (!made) break;
+        if (!entry.is_dir) {
+            auto cached = cache.find(entry.path);
+            if (cached != cache.end() && cached->second.stamp == sftp::FileStamp{entry.mtime, entry.size} &&
+                still_there(cached->second.local_path)) {
+                paths.push_back(cached->second.local_path.string());
+                continue;
+            }
+        }
+        auto local = co_await sftp::download_into_folder(client, entry.path, staging, progress);
+        if (!local) {
+            made = std::unexpected(std::move(local.error()));
+            break;
+        }
+        paths.push_back(local->string());
+    }
+    events::ClipboardReady event{std::move(paths), id};
+    if (!made) event.result = std::unexpected(made.error().render());
+    sink.send(std::move(event));
+}
+
+asio::awaitable<void> drag_copy_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client, fs::path staging,
+                                     std::vector<sftp::FileEntry> entries,
+                                     std::shared_ptr<sftp::TransferProgress> progress, std::uint64_t id) {
+    auto copies = co_await staged_copies(std::move(client), entries, staging, std::move(progress));
+    events::DragReady event{std::unexpected(std::string()), id};
+    if (!copies) {
+        event.result = std::unexpected(copies.error().render());
+    } else {
+        auto records = std::make_shared<std::vector<files::DragCopy>>();
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            std::optional<sftp::FileStamp> stamp;
+            if (!entries[i].is_dir) stamp = sftp::FileStamp{entries[i].mtime, entries[i].size};
+            records->push_back({entries[i].path, (*copies)[i], stamp});
+        }
+        event.result = std::move(records);
+    }
+    sink.send(std::move(event));
+}
+
+asio::awaitable<void> drop_fetch_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client, std::string remote,
+                                      fs::path local, std::function<void(std::optional<std::string>)> done,
+                                      std::shared_ptr<sftp::TransferProgress> progress, std::uint64_t id) {
+    auto fetched = co_await sftp::download_paths(std::move(client), std::move(remote), local, std::move(progress));
+    std::optional<std::string> error;
+    if (!fetched) error = fetched.error().render();
+    if (done) done(error);
+    events::TransferDone event{std::unexpected(std::string()), id};
+    if (error)
+        event.result = std::unexpected(*error);
+    else
+        event.result = i18n::tr("Сохранено: {path}", {{"path", local.string()}});
+    sink.send(std::move(event));
+}
+
+asio::awaitable<void> move_entries_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client,
+                                        std::vector<sftp::FileEntry> entries, std::string target_dir) {
+    events::MovedOrCopied event{target_dir, {}, {}};
+    for (auto& entry : entries) {
+        if (sftp::remote_parent(entry.path) == target_dir) continue;
+        auto to = sftp::join_remote_path(target_dir, entry.name);
+        auto moved = co_await sftp::rename_no_overwrite(client, entry.path, to);
+        if (moved)
+            event.moved.emplace_back(std::move(entry.path), std::move(to));
+        else
+            event.failed.emplace_back(std::move(entry.name), moved.error().render());
+    }
+    sink.send(std::move(event));
+}
+
+}  // namespace skelvane::session

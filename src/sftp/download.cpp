@@ -1,0 +1,208 @@
+#include "sftp/download.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "i18n/i18n.hpp"
+#include "platform/transfer_files.hpp"
+#include "runtime/blocking.hpp"
+#include "sftp/client.hpp"
+#include "sftp/listing.hpp"
+#include "sftp/paths.hpp"
+#include "sftp/pipeline.hpp"
+
+namespace skelvane::sftp {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::unexpected<Error> too_deep(const std::string& remote) {
+    return fail(i18n::tr("слишком глубокая вложенность папок: {path}", {{"path", remote}}));
+}
+
+// STAT for the path given, LSTAT below it.
+asio::awaitable<Result<Attributes>> attributes_of(SftpClient& client, std::string remote, bool top) {
+    Result<Attributes> attrs = fail("");
+    if (top)
+        attrs = co_await client.stat(remote);
+    else
+        attrs = co_await client.lstat(remote);
+    if (!attrs) co_return std::unexpected(std::move(attrs.error()).context(std::move(remote)));
+    co_return attrs;
+}
+
+asio::awaitable<Result<std::uint64_t>> tree_size(std::shared_ptr<SftpClient> client, std::string remote, bool top,
+                                                 int depth) {
+    auto attrs = co_await attributes_of(*client, remote, top);
+    if (!attrs) co_return std::unexpected(std::move(attrs.error()));
+    if (!mode_is_dir(attrs->permissions)) co_return mode_is_symlink(attrs->permissions) ? 0 : attrs->size.value_or(0);
+    if (depth >= kMaxTreeDepth) co_return too_deep(remote);
+    auto entries = co_await list_dir(client, remote);
+    if (!entries) co_return std::unexpected(std::move(entries.error()));
+    std::uint64_t sum = 0;
+    for (auto& entry : *entries) {
+        if (entry.is_symlink) continue;
+        if (!entry.is_dir) {
+            sum += entry.size;
+            continue;
+        }
+        auto below = co_await tree_size(client, std::move(entry.path), false, depth + 1);
+        if (!below) co_return below;
+        sum += *below;
+    }
+    co_return sum;
+}
+
+// "name (2).ext" for the second name that sanitizes to "name.ext".
+std::string numbered(const std::string& name, int n) {
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) dot = name.size();
+    return name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot);
+}
+
+std::string unique_name(std::string name, std::set<std::string>& used) {
+    std::string chosen = name;
+    for (int n = 2; used.contains(chosen); ++n) chosen = numbered(name, n);
+    used.insert(chosen);
+    return chosen;
+}
+
+struct Download {
+    std::shared_ptr<SftpClient> client;
+    std::shared_ptr<TransferProgress> progress;
+    std::vector<platform::FileIdentity> ancestors;
+
+    asio::awaitable<Status> entry(std::string remote, fs::path local, bool top, int depth);
+    asio::awaitable<Status> folder(std::string remote, fs::path local, int depth);
+    asio::awaitable<Status> file(std::string remote, fs::path local, std::optional<std::uint64_t> size);
+};
+
+asio::awaitable<Status> Download::entry(std::string remote, fs::path local, bool top, int depth) {
+    if (auto ok = check_cancelled(*progress); !ok) co_return ok;
+    auto attrs = co_await attributes_of(*client, remote, top);
+    if (!attrs) co_return std::unexpected(std::move(attrs.error()));
+    if (mode_is_dir(attrs->permissions)) co_return co_await folder(std::move(remote), std::move(local), depth);
+    // Below the top only regular files: no link, pipe or device (whose reads
+    // may never end).
+    if (!top && attrs->permissions && (*attrs->permissions & MODE_TYPE_MASK) != MODE_TYPE_REGULAR) co_return Status{};
+    co_return co_await file(std::move(remote), std::move(local), attrs->size);
+}
+
+asio::awaitable<Status> Download::folder(std::string remote, fs::path local, int depth) {
+    if (depth >= kMaxTreeDepth) co_return too_deep(remote);
+    std::function<Result<platform::FileIdentity>()> make = [&]() -> Result<platform::FileIdentity> {
+        std::error_code ec;
+        fs::create_directories(local, ec);
+        if (ec) return std::unexpected(Error(ec.message()).context(local.string()));
+        return platform::file_identity(local);
+    };
+    auto identity = co_await runtime::run_blocking(std::move(make));
+    if (!identity) co_return std::unexpected(std::move(identity.error()));
+    if (std::ranges::find(ancestors, *identity) != ancestors.end())
+        co_return fail(i18n::tr("{path}: папка уже встречается выше по пути", {{"path", local.string()}}));
+    auto entries = co_await list_dir(client, remote);
+    if (!entries) co_return std::unexpected(std::move(entries.error()));
+    ancestors.push_back(*identity);
+    std::set<std::string> used;
+    for (auto& e : *entries) {
+        if (e.is_symlink) continue;
+        auto child = local / unique_name(sanitize_local_name(e.name), used);
+        auto done = co_await entry(std::move(e.path), std::move(child), false, depth + 1);
+        if (!done) co_return done;
+    }
+    ancestors.pop_back();
+    co_return Status{};
+}
+
+asio::awaitable<Status> Download::file(std::string remote, fs::path local, std::optional<std::uint64_t> size) {
+    auto opened = co_await client->open(remote, open_flags::READ);
+    if (!opened) co_return std::unexpected(std::move(opened.error()).context(i18n::tr("открытие {remote}", {{"remote", remote}})));
+    RemoteFile source = std::move(*opened);
+
+    // ".part" beside the target; never somebody else's file of that name.
+    const std::string name = local.filename().string();
+    fs::path partial;
+    std::optional<platform::LocalFile> sink;
+    std::function<Status()> create = [&]() -> Status {
+        Result<platform::LocalFile> made = fail("");
+        for (int n = 0; n < 100; ++n) {
+            partial = local.parent_path() / (n == 0 ? name + ".part" : name + "." + std::to_string(n) + ".part");
+            made = platform::LocalFile::create_new(partial);
+            // Only a name already taken tries the next one.
+            std::error_code ec;
+            if (made || !fs::exists(fs::symlink_status(partial, ec))) break;
+        }
+        if (!made) return std::unexpected(std::move(made.error()).context(partial.string()));
+        sink.emplace(std::move(*made));
+        return {};
+    };
+    if (auto created = co_await runtime::run_blocking(std::move(create)); !created) co_return created;
+
+    bool cancelled = false, local_failed = false;
+    CheckFn check = [&]() -> Status {
+        auto ok = check_cancelled(*progress);
+        cancelled = !ok;
+        return ok;
+    };
+    std::function<asio::awaitable<Status>(std::string)> keep = [&](std::string piece) -> asio::awaitable<Status> {
+        std::function<Status()> write = [&] { return sink->write_all(piece); };
+        auto written = co_await runtime::run_blocking(std::move(write));
+        if (!written) {
+            local_failed = true;
+            co_return written;
+        }
+        progress->done += piece.size();
+        co_return Status{};
+    };
+    auto received = co_await read_pipelined(source, size, std::move(check), std::move(keep));
+    if (!received && !cancelled && !local_failed)
+        received = std::unexpected(std::move(received.error()).context(i18n::tr("чтение {remote}", {{"remote", remote}})));
+    if (received) {
+        std::function<Status()> finish = [&]() -> Status {
+            if (auto synced = sink->sync(); !synced) return synced;
+            sink.reset();
+            std::error_code ec;
+            fs::rename(partial, local, ec);
+            if (ec) return std::unexpected(Error(ec.message()).context(local.string()));
+            return {};
+        };
+        received = co_await runtime::run_blocking(std::move(finish));
+    }
+    if (!received) {
+        std::function<void()> discard = [&] {
+            sink.reset();
+            std::error_code ignored;
+            fs::remove(partial, ignored);
+        };
+        co_await runtime::run_blocking(std::move(discard));
+    }
+    co_return received;
+}
+
+}  // namespace
+
+asio::awaitable<Result<std::uint64_t>> remote_tree_size(std::shared_ptr<SftpClient> client, std::string remote) {
+    co_return co_await tree_size(std::move(client), std::move(remote), true, 0);
+}
+
+asio::awaitable<Status> download_paths(std::shared_ptr<SftpClient> client, std::string remote, fs::path local,
+                                       std::shared_ptr<TransferProgress> progress) {
+    auto size = co_await remote_tree_size(client, remote);
+    if (!size) co_return std::unexpected(std::move(size.error()));
+    progress->total += *size;
+    Download download{std::move(client), std::move(progress), {}};
+    co_return co_await download.entry(std::move(remote), std::move(local), true, 0);
+}
+
+asio::awaitable<Result<fs::path>> download_into_folder(std::shared_ptr<SftpClient> client, std::string remote,
+                                                       fs::path folder, std::shared_ptr<TransferProgress> progress) {
+    auto target = folder / sanitize_local_name(remote_file_name(remote));
+    auto done = co_await download_paths(std::move(client), std::move(remote), target, std::move(progress));
+    if (!done) co_return std::unexpected(std::move(done.error()));
+    co_return target;
+}
+
+}  // namespace skelvane::sftp

@@ -1,0 +1,46 @@
+#pragma once
+// Downloads of remote files and folder trees into local paths, with the
+// progress and cancel flag of one transfers row.
+//
+// A file is received into a ".part" file beside its final name, created
+// exclusively (another number when that name is taken), and only a complete
+// file is renamed over the final name; a failure or a cancel deletes the
+// ".part" file it made and leaves an older file of the final name alone.
+//
+// The path given may be a link and is followed; below it nothing is: links
+// are skipped and entries are classified by LSTAT, folders are entered at
+// most kMaxTreeDepth deep, and a local folder that turns out to be one of
+// its own ancestors (a local link) fails the download. Remote names become
+// sanitized local names, always direct children of their folder; two names
+// that sanitize alike get a number (" (2)") instead of overwriting each other.
+#include <asio/awaitable.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/error.hpp"
+#include "sftp/transfer.hpp"
+
+namespace skelvane::sftp {
+
+class SftpClient;
+
+inline constexpr int kMaxTreeDepth = 128;
+
+// What a download of the path counts: a file's size, the files of a folder
+// tree (links skipped).
+asio::awaitable<Result<std::uint64_t>> remote_tree_size(std::shared_ptr<SftpClient> client, std::string remote);
+
+// `remote` to exactly `local` (the file itself, or the folder itself).
+asio::awaitable<Status> download_paths(std::shared_ptr<SftpClient> client, std::string remote,
+                                       std::filesystem::path local, std::shared_ptr<TransferProgress> progress);
+
+// `remote` into `folder` under the sanitized last component of its path;
+// returns the local path made.
+asio::awaitable<Result<std::filesystem::path>> download_into_folder(std::shared_ptr<SftpClient> client,
+                                                                    std::string remote, std::filesystem::path folder,
+                                                                    std::shared_ptr<TransferProgress> progress);
+
+}  // namespace skelvane::sftp

@@ -1,0 +1,45 @@
+#pragma once
+// Local copies of remote entries for the clipboard, for dragging out and for
+// a copy into another window: the staging folders that hold them and the
+// records the transfer tasks report them with.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/error.hpp"
+#include "sftp/file_entry.hpp"
+
+namespace skelvane::files {
+
+// Names a staging folder; when its last holder lets it go, the folder is
+// deleted with everything in it (failures ignored).
+struct StagingGuard {
+    explicit StagingGuard(std::filesystem::path folder) : folder(std::move(folder)) {}
+    ~StagingGuard();
+    StagingGuard(const StagingGuard&) = delete;
+    StagingGuard& operator=(const StagingGuard&) = delete;
+
+    std::filesystem::path folder;
+};
+
+// One local copy made for dragging out; the stamp (for files only) is the
+// remote file's when the copy was made.
+struct DragCopy {
+    std::string remote_path;
+    std::filesystem::path local_path;
+    std::optional<sftp::FileStamp> stamp;
+};
+
+// An earlier local copy of a remote file, reused while the remote file is
+// unchanged.
+struct CopyCacheEntry {
+    std::filesystem::path local_path;
+    sftp::FileStamp stamp;
+};
+
+// Creates a staging folder (from sftp::staging_dir): only inside the private
+// work folder, and only a new one. The system's error text otherwise.
+Status create_staging_folder(const std::filesystem::path& folder);
+
+}  // namespace skelvane::files

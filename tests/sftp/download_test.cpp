@@ -1,0 +1,121 @@
+#include "sftp/download.hpp"
+
+#include <sys/stat.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "fixtures/sftp_peer.hpp"
+#include "fixtures/wait.hpp"
+#include "sftp/client.hpp"
+
+namespace skelvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> tree(const fs::path& root) {
+    std::vector<std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+        out.push_back(fs::relative(it->path(), root).string() + (it->is_directory() ? "/" : "=" + read_file(it->path())));
+    std::ranges::sort(out);
+    return out;
+}
+
+class Download : public SftpPeerTest {
+protected:
+    Status download(std::string_view remote, const fs::path& local) {
+        return peer.harness.run(sftp::download_paths(client, peer.remote(remote), local, progress));
+    }
+    TempDir local;
+    std::shared_ptr<sftp::TransferProgress> progress = std::make_shared<sftp::TransferProgress>();
+};
+
+TEST_F(Download, FoldersMergeLinksInsideAreSkippedAndLikeNamesAreNumbered) {
+    peer.put("t/a:b.txt", "colon");
+    peer.put("t/a?b.txt", "question");
+    peer.put("t/sub/x", "xx");
+    peer.put("t/empty", "");
+    peer.folder("t/none");
+    peer.put("elsewhere/secret", "s");
+    peer.link("t/link", "../elsewhere");
+    peer.link("t/file_link", "sub/x");
+    fs::create_directories(local / "t");
+    write_file(local / "t/mine", "kept");
+    write_file(local / "t/empty", "old");
+
+    ASSERT_TRUE(download("t", local / "t"));
+    EXPECT_EQ(tree(local / "t"), (std::vector<std::string>{"a_b (2).txt=question", "a_b.txt=colon", "empty=",
+                                                           "mine=kept", "none/", "sub/", "sub/x=xx"}));
+    EXPECT_EQ(progress->total, 15u);
+    EXPECT_EQ(progress->done, 15u);
+}
+
+// The path given is followed when it is a link.
+TEST_F(Download, TheGivenLinkIsFollowed) {
+    peer.put("real/f", "123");
+    peer.link("link", "real");
+    ASSERT_TRUE(download("link", local / "copy"));
+    EXPECT_EQ(tree(local / "copy"), (std::vector<std::string>{"f=123"}));
+}
+
+// A file arrives through its own ".part" file: a user's file of that name
+// stays, and so does the old file when the new one cannot be had.
+TEST_F(Download, PartFilesNeverTouchTheUsersFiles) {
+    peer.put("doc", "new content");
+    write_file(local / "doc", "old");
+    write_file(local / "doc.part", "user's own");
+    ASSERT_TRUE(download("doc", local / "doc"));
+    EXPECT_EQ(read_file(local / "doc"), "new content");
+    EXPECT_EQ(read_file(local / "doc.part"), "user's own");
+
+    peer.put("locked", "secret", 0000);
+    write_file(local / "locked", "old");
+    auto refused = download("locked", local / "locked");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().render(), "открытие " + peer.remote("locked") + ": Permission denied");
+    EXPECT_EQ(tree(local.path()), (std::vector<std::string>{"doc.part=user's own", "doc=new content", "locked=old"}));
+
+    // A folder where the file should go: the rename fails, the part goes.
+    fs::create_directories(local / "dir_in_way");
+    auto blocked = download("doc", local / "dir_in_way");
+    ASSERT_FALSE(blocked);
+    EXPECT_TRUE(blocked.error().render().starts_with((local / "dir_in_way").string() + ": ")) << blocked.error().render();
+    EXPECT_FALSE(fs::exists(local / "dir_in_way.part"));
+}
+
+// A local link that leads back up would make the download endless.
+TEST_F(Download, ALocalFolderRepeatingAnAncestorFails) {
+    peer.put("t/sub/f", "f");
+    fs::create_directories(local / "t");
+    fs::create_directory_symlink(local / "t", local / "t/sub");
+    auto looped = download("t", local / "t");
+    ASSERT_FALSE(looped);
+    EXPECT_EQ(looped.error().render(), (local / "t/sub").string() + ": папка уже встречается выше по пути");
+}
+
+// Cancelling half-way leaves the old file and no ".part".
+TEST_F(Download, ACancelKeepsTheOldFile) {
+    peer.put("big", std::string(64 << 20, 'b'));
+    write_file(local / "big", "old");
+    auto cancelled =
+        peer.cancel_midway(sftp::download_paths(client, peer.remote("big"), local / "big", progress), *progress);
+    ASSERT_FALSE(cancelled);
+    EXPECT_EQ(cancelled.error().render(), "Отменено");
+    EXPECT_LT(progress->done, progress->total);
+    EXPECT_EQ(tree(local.path()), (std::vector<std::string>{"big=old"}));
+}
+
+TEST_F(Download, IntoAFolderUnderTheSanitizedName) {
+    peer.put("data/a", "1");
+    auto made = peer.harness.run(sftp::download_into_folder(client, peer.remote("data/"), local.path(), progress));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(*made, local / "data");
+    EXPECT_EQ(read_file(local / "data/a"), "1");
+}
+
+}  // namespace
+}  // namespace skelvane::testing
