@@ -38,7 +38,7 @@ void apply_message(AppState& state, session::AppMessage message) {
             return;
         default: break;
     }
-    session->files.visible = window->active_tab == session->id && session->view == ViewMode::Files;
+    session->files.files_view_visible = window->active_tab == session->id && session->view == ViewMode::Files;
     if (auto notice = session->handle_event(std::move(message.event), state.session_ctx))
         notify(window->toasts, {std::move(notice->text), notice->error});
 }

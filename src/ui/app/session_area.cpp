@@ -56,6 +56,17 @@ void apply_font_zoom(AppState& state, float zoom) {
     mark_settings_changed(state);
 }
 
+// The file view's sort order, kept for the next start.
+void apply_files_settings(AppState& state, const std::optional<config::Settings>& changed) {
+    if (!changed) return;
+    for (config::Settings* target : {&state.settings, state.settings_edit ? &*state.settings_edit : nullptr}) {
+        if (!target) continue;
+        target->sftp_sort = changed->sftp_sort;
+        target->sftp_sort_descending = changed->sftp_sort_descending;
+    }
+    mark_settings_changed(state);
+}
+
 void apply_snippet_pick(AppWindow& window, AppState& state, const Session& session, snippets::SnippetPick pick) {
     if (pick.kind == snippets::SnippetPick::Kind::OpenManager) {
         if (!state.snippets_edit) state.snippets_edit = snippets::open_snippets_edit(state.snippets);
@@ -74,8 +85,10 @@ void draw_session_area(AppWindow& window, AppState& state, Session& session) {
     session::SessionContext ctx = state.session_ctx;
     ctx.settings = state.effective_settings();
     std::optional<snippets::SnippetPick> pick = draw_session_bar(window, state, session, ctx);
-    const ViewHostOutput view = session_view(session, ctx);
+    ViewHostOutput view = session_view(session, ctx);
     apply_font_zoom(state, view.zoom);
+    apply_files_settings(state, view.files_settings);
+    if (view.notice) notify(window.toasts, {std::move(view.notice->text), view.notice->error});
     if (pick) apply_snippet_pick(window, state, session, std::move(*pick));
 }
 

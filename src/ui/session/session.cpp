@@ -103,6 +103,7 @@ void Session::set_view(ViewMode new_view, const session::SessionContext& ctx) {
         return;
     }
     monitor_running.stop();
+    if (view == ViewMode::Files) start_sftp(files, ssh, files_tasks(ctx));
     if (view == ViewMode::Terminal) focus_terminal = true;
 }
 

@@ -38,9 +38,9 @@ std::string state_text(const ConnectionState& state) {
     return {};
 }
 
-// The views a tab can show. The file browser joins them when it is built.
+// The views a tab can show.
 std::vector<Segment<ViewMode>> view_segments() {
-    return {{ViewMode::Terminal, tr("⌨ Терминал")}, {ViewMode::Monitor, tr("📊 Монитор")}};
+    return {{ViewMode::Terminal, tr("⌨ Терминал")}, {ViewMode::Files, tr("📁 Файлы")}, {ViewMode::Monitor, tr("📊 Монитор")}};
 }
 
 // The buttons on the right, in the order they stand from left to right.

@@ -32,6 +32,10 @@ std::optional<snippets::SnippetPick> session_bar(Session& session, const session
 struct ViewHostOutput {
     // The terminal's font zoom request: 1 none, 0 back to the default, else a factor.
     float zoom = 1.0f;
+    // For the window's toasts.
+    std::optional<Notice> notice;
+    // The file view's sort and layout, when the user changed them.
+    std::optional<config::Settings> files_settings;
 };
 
 // Fills the space left in the current window with the session's view.

@@ -9,6 +9,7 @@
 #include "monitor/metrics_sample.hpp"
 #include "ssh/ssh_session.hpp"
 #include "ui/session/session.hpp"
+#include "ui/sftp_view/apply_sftp_event.hpp"
 
 namespace skelvane::ui {
 
@@ -108,9 +109,9 @@ std::optional<Notice> Session::handle_event(session::SessionEvent event, const s
             [&](ev::ExternalEditUpdate&) {
                 notice = apply_editor_event({editors, external_edits, next_local_id}, event).notice;
             },
-            // The file browser's kinds go to it; until it exists the event
-            // is released here.
-            [&](auto&) {},
+            // The file browser's kinds go to it; what it does not take is
+            // released here.
+            [&](auto&) { notice = apply_sftp_event(files, event, files_tasks(ctx)); },
         },
         event);
     return notice;
@@ -132,6 +133,7 @@ void Session::on_connected(std::shared_ptr<ssh::SshSession> connection, const se
     focus_terminal = view == ViewMode::Terminal;
     open_shell(ctx);
     if (view == ViewMode::Monitor) start_monitor(ctx);
+    if (view == ViewMode::Files) start_sftp(files, ssh, files_tasks(ctx));
     for (const auto& spec : profile.forwards)
         if (spec.auto_start) spawn_forward(spec, ctx);
 }

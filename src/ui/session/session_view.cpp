@@ -11,6 +11,7 @@
 #include "ui/monitor_view/monitor_view.hpp"
 #include "ui/session/session_bar.hpp"
 #include "ui/session/terminal_view.hpp"
+#include "ui/sftp_view/files_view.hpp"
 #include "ui/style/im_color.hpp"
 #include "ui/style/palette.hpp"
 #include "ui/widgets/animation.hpp"
@@ -147,7 +148,9 @@ ViewHostOutput terminal_host(Session& s, const session::SessionContext& ctx, con
 
 ViewHostOutput session_view(Session& s, const session::SessionContext& ctx) {
     ViewHostOutput result;
-    const char* name = s.view == ViewMode::Monitor ? "view-monitor" : "view-terminal";
+    const char* name = s.view == ViewMode::Monitor ? "view-monitor"
+                       : s.view == ViewMode::Files ? "view-files"
+                                                   : "view-terminal";
     ImGui::PushID(static_cast<int>(s.id));
     const ImGuiID id = ImGui::GetID(name);
     const float alpha = appear_progress(*ImGui::GetCurrentContext(), id, kAppearSeconds);
@@ -155,9 +158,15 @@ ViewHostOutput session_view(Session& s, const session::SessionContext& ctx) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
     ImGui::BeginChild(id, ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     const ImRect host = ImGui::GetCurrentWindow()->InnerRect;
-    if (s.view == ViewMode::Monitor)
+    if (s.view == ViewMode::Monitor) {
         monitor_view::show_monitor(s.monitor, s.id);
-    else
+    } else if (s.view == ViewMode::Files) {
+        config::Settings settings = ctx.settings;
+        result.notice = show_files_view(s.files, s.files_tasks(ctx), FilesTab{s.connected(), s.ssh, s.id}, settings);
+        if (settings.sftp_sort != ctx.settings.sftp_sort ||
+            settings.sftp_sort_descending != ctx.settings.sftp_sort_descending)
+            result.files_settings = std::move(settings);
+    } else
         result = terminal_host(s, ctx, host);
     ImGui::EndChild();
     ImGui::PopStyleVar(2);

@@ -1,0 +1,95 @@
+#include "ui/sftp_view/files_view.hpp"
+
+#include "i18n/i18n.hpp"
+#include "ui/memory/temp_memory.hpp"
+#include "ui/sftp_view/main_view.hpp"
+#include "ui/sftp_view/path_bar.hpp"
+#include "ui/style/palette.hpp"
+#include "ui/widgets/buttons.hpp"
+#include "ui/widgets/centered.hpp"
+#include "ui/widgets/text.hpp"
+
+namespace skelvane::ui {
+
+using i18n::tr;
+
+std::string files_status_text(const FilesViewState& view, bool show_hidden) {
+    const std::size_t shown = filter_entries(view, show_hidden).size();
+    const std::size_t hidden = view.entries.size() - shown;
+    std::string text = hidden == 0 ? tr("Объектов: {shown}", {{"shown", std::to_string(shown)}})
+                                   : tr("Показано: {shown}, скрыто: {hidden}",
+                                        {{"shown", std::to_string(shown)}, {"hidden", std::to_string(hidden)}});
+    if (!view.selection.empty())
+        text += tr(" · выбрано: {selected}", {{"selected", std::to_string(view.selection.size())}});
+    return text;
+}
+
+namespace {
+
+void centered_label(std::string_view id, std::string_view text, Rgba color) {
+    vertically_centered(id, [&](const CenteredArea& area) {
+        area.center_next(text_size(body_font(), text).x);
+        label(text, body_font(), color);
+    });
+}
+
+// SFTP opening or failed: the error and "Повторить", or the waiting text.
+void sftp_state_screen(FilesViewState& view, const FilesTasks& tasks, const FilesTab& tab) {
+    const UiPalette p = ui_palette();
+    const std::string id = "sftp-opening" + std::to_string(tab.session_id);
+    if (!view.sftp_error) {
+        start_sftp(view, tab.ssh, tasks);
+        centered_label(id, tr("Открытие SFTP…"), p.text_muted);
+        return;
+    }
+    const std::string text = tr("SFTP недоступен: {e}", {{"e", *view.sftp_error}});
+    const std::string retry = tr("Повторить");
+    bool clicked = false;
+    vertically_centered(id, [&](const CenteredArea& area) {
+        area.center_next(std::min(text_size(body_font(), text).x, area.width()));
+        wrapped_label(text, body_font(), p.danger, area.width());
+        add_space(8.0f);
+        area.center_next(button_width(retry));
+        clicked = secondary_button(retry).clicked;
+    });
+    if (clicked) {
+        view.sftp_error.reset();
+        start_sftp(view, tab.ssh, tasks);
+    }
+}
+
+void files_status_line(const FilesViewState& view, const config::Settings& settings) {
+    add_space(2.0f);
+    ImGui::AlignTextToFramePadding();
+    label(files_status_text(view, settings.show_hidden_files), body_font(), ui_palette().text_muted);
+    if (has_running_transfers(view)) request_repaint_after(0.15);
+}
+
+}  // namespace
+
+std::optional<session::Notice> show_files_view(FilesViewState& view, const FilesTasks& tasks, const FilesTab& tab,
+                                               config::Settings& settings) {
+    if (!tab.connected) {
+        centered_label("files-offline" + std::to_string(tab.session_id), tr("Нет подключения"), ui_palette().text_muted);
+        return std::nullopt;
+    }
+    if (!view.sftp) {
+        sftp_state_screen(view, tasks, tab);
+        return std::nullopt;
+    }
+    ImGui::PushID("files-tab");
+    ImGui::PushID(static_cast<int>(tab.session_id));
+    files_toolbar(view, tasks);
+    add_space(4.0f);
+    const float status_height = ImGui::GetFrameHeight() + 2.0f + ImGui::GetStyle().ItemSpacing.y;
+    ImGui::BeginChild("files-area", ImVec2(0.0f, -status_height), false,
+                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    std::optional<session::Notice> notice = files_main_view(view, tasks, settings, tab.session_id);
+    ImGui::EndChild();
+    files_status_line(view, settings);
+    ImGui::PopID();
+    ImGui::PopID();
+    return notice;
+}
+
+}  // namespace skelvane::ui

@@ -1,0 +1,29 @@
+#pragma once
+// The "Файлы" tab of a session: what it shows in each state of the
+// connection and of SFTP, its toolbar, file area and status line.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "config/settings.hpp"
+#include "session/notice.hpp"
+#include "ui/sftp_view/files_view_state.hpp"
+
+namespace skelvane::ui {
+
+struct FilesTab {
+    bool connected = false;
+    std::shared_ptr<ssh::SshSession> ssh;
+    std::uint64_t session_id = 0;
+};
+
+// Fills the space left in the current window. `settings` is this frame's
+// copy; the view may change its sort fields.
+std::optional<session::Notice> show_files_view(FilesViewState& view, const FilesTasks& tasks, const FilesTab& tab,
+                                               config::Settings& settings);
+
+// "Объектов: 10" or "Показано: 8, скрыто: 2", and " · выбрано: 3".
+std::string files_status_text(const FilesViewState& view, bool show_hidden);
+
+}  // namespace skelvane::ui

@@ -1,0 +1,103 @@
+#pragma once
+// What a session's file browser knows between frames, and the operations on
+// it that start SFTP work. Lives on the UI thread only: tasks get copies of
+// what they need (client handle, folder, sink) and answer with events that
+// apply_sftp_event() brings back here.
+#include <asio/any_io_executor.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "config/hosts.hpp"
+#include "session/event_sink.hpp"
+#include "sftp/file_entry.hpp"
+#include "sftp/transfer.hpp"
+
+namespace skelvane::ssh {
+class SshSession;
+}
+namespace skelvane::sftp {
+class SftpClient;
+}
+
+namespace skelvane::ui {
+
+// A rubber band in progress: where the press began, and the selection it adds
+// to (empty unless a modifier was held when it began).
+struct Marquee {
+    ImVec2 origin;
+    std::set<std::string> base;
+};
+
+// Where the browser's tasks run and report.
+struct FilesTasks {
+    session::EventSink sink;
+    asio::any_io_executor executor;
+};
+
+struct FilesViewState {
+    explicit FilesViewState(const config::HostProfile& profile);
+
+    std::shared_ptr<sftp::SftpClient> sftp;
+    bool sftp_opening = false;
+    std::optional<std::string> sftp_error;
+    // Asked for by the first open only; empty afterwards (home folder).
+    std::string start_dir;
+    std::string current_dir;
+    // The path editor's text: the folder most recently asked for.
+    std::string path_input;
+    // As the listing task delivered them; the views sort a filtered copy.
+    std::vector<sftp::FileEntry> entries;
+    bool loading = false;
+    bool listed_once = false;
+    std::optional<std::chrono::steady_clock::time_point> first_listing_since;
+    std::string filter;
+    // Full remote paths, in byte order.
+    std::set<std::string> selection;
+    // Index into the visible entries where a Shift range starts.
+    std::optional<std::size_t> selection_anchor;
+    std::optional<Marquee> marquee;
+    std::vector<sftp::Transfer> transfers;
+    std::uint64_t next_transfer_id = 1;
+    // The path bar's folder buttons of the last frame, as drop targets.
+    std::vector<std::pair<std::string, ImRect>> breadcrumb_drop_zones;
+    bool path_editing = false;
+    bool path_focus_request = false;
+    // The files view of this session is on screen in its window.
+    bool files_view_visible = false;
+
+    // A new connection of the same session: the old client and everything
+    // in flight belong to the old connection, whose events never arrive.
+    void reset();
+};
+
+// Opens SFTP over `ssh` unless it is absent, open or opening: the first open
+// asks for `start_dir`, every later one for the home folder.
+void start_sftp(FilesViewState& view, std::shared_ptr<ssh::SshSession> ssh, const FilesTasks& tasks);
+
+// Lists `path`; nothing at all without a client.
+void refresh_listing(FilesViewState& view, std::string path, const FilesTasks& tasks);
+void refresh_current_dir(FilesViewState& view, const FilesTasks& tasks);
+// The server's home folder; nothing without a client.
+void go_home(FilesViewState& view, const FilesTasks& tasks);
+
+// Running rows end as failed "Отменено", their tasks told to stop.
+void cancel_running_transfers(FilesViewState& view);
+bool has_running_transfers(const FilesViewState& view);
+
+// The entries shown: hidden names only when asked for, and only names that
+// contain the filter text, both lower-cased in full. In listing order.
+std::vector<const sftp::FileEntry*> filter_entries(const FilesViewState& view, bool show_hidden);
+// Copies of the selected entries still listed, in listing order.
+std::vector<sftp::FileEntry> selected_entries(const FilesViewState& view);
+
+}  // namespace skelvane::ui

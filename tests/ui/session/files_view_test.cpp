@@ -1,0 +1,157 @@
+// The files view of a session against the private sshd (internal-sftp on
+// this machine, so fixtures are prepared and checked on disk): opening in
+// the host's folder, every navigation route, a typed path that does not
+// exist, a disconnect and a reconnect, driven through headless frames.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fixtures/sftp_peer.hpp"
+#include "fixtures/temp_dir.hpp"
+#include "i18n/i18n.hpp"
+#include "session_rig.hpp"
+#include "ui/session/session_bar.hpp"
+#include "ui/testing/headless_ui.hpp"
+
+namespace skelvane::testing {
+namespace {
+
+using i18n::tr;
+namespace fs = std::filesystem;
+
+struct FilesRig : SessionRig {
+    TempDir root;
+    ui::testing::HeadlessUi ui;
+    std::optional<ui::Session> s;
+
+    FilesRig() {
+        give_to_test_user(root.path());
+        folder("dir with blanks");
+        folder("Папка");
+        file("Папка/inner.txt");
+        file("it's \"quoted\".txt");
+        file("É.txt");
+        file(".hidden");
+        fs::create_symlink("Папка", root / "to-folder");
+        fs::create_symlink("nowhere", root / "dangling");
+        for (const char* link : {"to-folder", "dangling"}) give_to_test_user(root / link);
+        auto profile = EngineHarness::profile_for(sshd);
+        profile.remote_dir = "  " + root.path().string() + " ";
+        s.emplace(1, profile, ui::ViewMode::Files, ctx.settings);
+    }
+    void folder(const std::string& name) {
+        fs::create_directory(root / name);
+        give_to_test_user(root / name);
+    }
+    void file(const std::string& name) {
+        std::ofstream(root / name) << name;
+        give_to_test_user(root / name);
+    }
+    std::string path(const std::string& name) const { return (root / name).string(); }
+
+    std::function<void()> draw() {
+        return [this] {
+            ImGui::SetNextWindowPos({0, 0});
+            ImGui::SetNextWindowSize({1200, 760});
+            ImGui::Begin("files-test", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+            auto out = ui::session_view(*s, ctx);
+            if (out.notice) notices.push_back(*out.notice);
+            if (out.files_settings) ctx.settings = *out.files_settings;
+            ImGui::End();
+        };
+    }
+    void frames(int n = 2) { ui.frames(n, draw()); }
+    bool shows(std::string_view text) const { return ui.find_exact(text).has_value(); }
+    // Frames drawn while events apply, until the folder is shown.
+    bool lists(const std::string& dir) {
+        return wait_until([&] {
+            apply(*s);
+            frames(1);
+            return s->files.current_dir == dir && !s->files.loading && shows(fs::path(dir).filename().string());
+        });
+    }
+    void click_text(std::string_view text, int clicks = 1) {
+        frames(1);
+        auto at = ui.find_exact(text);
+        ASSERT_TRUE(at) << text;
+        for (int i = 0; i < clicks; ++i) ui.click(at->centre(), draw());
+    }
+};
+
+TEST(FilesView, OpensTheHostFolderAndNavigatesEveryWay) {
+    FilesRig rig;
+    auto& s = *rig.s;
+    ASSERT_TRUE(rig.connect(s));
+    ASSERT_TRUE(rig.lists(rig.root.path().string()));
+    for (const char* name : {"dir with blanks", "Папка", "it's \"quoted\".txt", "É.txt", "to-folder", "dangling"})
+        EXPECT_TRUE(rig.shows(name)) << name;
+    EXPECT_FALSE(rig.shows(".hidden"));
+    EXPECT_TRUE(rig.ui.find_text(tr("Показано: {shown}, скрыто: {hidden}", {{"shown", "6"}, {"hidden", "1"}})));
+
+    // A click selects, a double click on a folder opens it.
+    rig.click_text("Папка");
+    EXPECT_EQ(s.files.selection, (std::set<std::string>{rig.path("Папка")}));
+    rig.click_text("to-folder", 2);
+    ASSERT_TRUE(rig.lists(rig.path("to-folder")));
+    EXPECT_TRUE(rig.shows("inner.txt"));
+    EXPECT_TRUE(s.files.selection.empty());
+
+    // Breadcrumb: the fixture folder's segment.
+    rig.click_text(rig.root.path().filename().string());
+    ASSERT_TRUE(rig.lists(rig.root.path().string()));
+
+    // Enter on the one selected folder opens it; ⬆ comes back.
+    rig.click_text("dir with blanks");
+    rig.ui.press(SDL_SCANCODE_RETURN, rig.draw());
+    ASSERT_TRUE(rig.lists(rig.path("dir with blanks")));
+    EXPECT_TRUE(rig.ui.find_text(tr("Каталог пуст. Перетащите файлы в окно, чтобы загрузить их.")));
+    rig.click_text("⬆");
+    ASSERT_TRUE(rig.lists(rig.root.path().string()));
+
+    // A typed path, blanks around it; then one that does not exist.
+    rig.click_text("✏");
+    rig.frames(2);
+    EXPECT_EQ(s.files.path_input, rig.root.path().string());
+    s.files.path_input.clear();
+    rig.ui.text("  " + rig.path("Папка") + "  ");
+    rig.ui.press(SDL_SCANCODE_RETURN, rig.draw());
+    ASSERT_TRUE(rig.lists(rig.path("Папка")));
+
+    rig.click_text("✏");
+    rig.frames(2);
+    s.files.path_input.clear();
+    rig.ui.text(rig.path("missing"));
+    rig.ui.press(SDL_SCANCODE_RETURN, rig.draw());
+    ASSERT_TRUE(rig.run_until(s, [&] { return !rig.notices.empty(); }));
+    EXPECT_TRUE(rig.notices.back().error);
+    EXPECT_NE(rig.notices.back().text.find("missing"), std::string::npos);
+    rig.frames(2);
+    EXPECT_EQ(s.files.current_dir, rig.path("Папка"));
+    EXPECT_EQ(s.files.path_input, rig.path("Папка"));
+
+    // ⟳ and 🏠.
+    rig.click_text("🏠");
+    ASSERT_TRUE(rig.lists("/home/" + std::string(kTestUser)));
+    rig.click_text("⟳");
+    ASSERT_TRUE(rig.lists("/home/" + std::string(kTestUser)));
+}
+
+TEST(FilesView, ADisconnectAndAReconnectOpenTheHomeFolder) {
+    FilesRig rig;
+    auto& s = *rig.s;
+    ASSERT_TRUE(rig.connect(s));
+    ASSERT_TRUE(rig.lists(rig.root.path().string()));
+
+    s.close(rig.ctx);
+    s.state = ui::connection_state::Disconnected{tr("Отключено")};
+    rig.frames(2);
+    EXPECT_TRUE(rig.ui.find_text(tr("Нет подключения")));
+
+    // The start folder served the first open only.
+    ASSERT_TRUE(rig.connect(s));
+    ASSERT_TRUE(rig.lists("/home/" + std::string(kTestUser)));
+}
+
+}  // namespace
+}  // namespace skelvane::testing
