@@ -23,13 +23,7 @@ protected:
     fs::path new_staging(std::string_view label) { return sftp::staging_dir(label).value(); }
     template <class Event>
     Event next() {
-        auto message = app.next_message(60s);
-        EXPECT_TRUE(message);
-        if (!message || !std::holds_alternative<Event>(message->event)) {
-            ADD_FAILURE() << "another event: " << (message ? message->event.index() : 99);
-            return Event{};
-        }
-        return std::move(std::get<Event>(message->event));
+        return next_event<Event>(app);
     }
     void nothing_more() { EXPECT_FALSE(app.next_message(20ms)); }
     std::vector<sftp::FileEntry> entries(std::initializer_list<std::string_view> names) {
