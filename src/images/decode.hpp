@@ -17,6 +17,10 @@ namespace skelvane::images {
 
 inline constexpr int THUMB_MAX_SIDE = 384;
 inline constexpr int VIEWER_MAX_SIDE = 4096;
+// Larger files get no thumbnail; the read limit of a thumbnail load.
+inline constexpr std::uint64_t THUMB_MAX_BYTES = 20ull << 20;
+// The read limit of the viewer.
+inline constexpr std::uint64_t VIEWER_MAX_BYTES = 100ull << 20;
 // Larger pictures are refused before decoding: 64 Mi pixels (a 256 MiB
 // RGBA surface) still holds an 8000 × 6000 photo.
 inline constexpr std::uint64_t MAX_SOURCE_PIXELS = 64ull << 20;

@@ -3,8 +3,10 @@
 // limit, appends and atomic replacement. Every module that reads or writes a
 // local file (configuration, key files, known_hosts) goes through here.
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,6 +65,27 @@ Status append_line(const std::filesystem::path& path, std::string_view line);
 // rename flushed too. The folder is created when missing. The old file stays
 // intact on any failure.
 Status write_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+// What a local file's metadata says of it, to notice that a program saved
+// it: the modification time in nanoseconds and the size in bytes.
+struct FileStamp {
+    std::int64_t mtime_ns = 0;
+    std::uint64_t size = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file `path` names (links followed); nothing when its
+// metadata cannot be read (it was deleted, or is being replaced).
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
+
+// A folder only this user may enter (mode 0700), with its missing parents;
+// an existing folder is accepted only when it is ours and no link.
+Status create_private_folder(const std::filesystem::path& folder);
+
+// Writes `bytes` to `path`, readable and writable by this user only (0600),
+// replacing the content of a file of ours already there. A link in the
+// file's place is refused, never followed.
+Status write_private_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Deletes a folder with everything in it; every failure is ignored.
 void remove_tree_quietly(const std::filesystem::path& path);

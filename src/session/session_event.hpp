@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "runtime/channels.hpp"
+#include "sftp/file_entry.hpp"
 #include "ssh/prompts.hpp"
 
 namespace skelvane::ssh {
@@ -27,8 +28,6 @@ class SshSession;
 }
 namespace skelvane::sftp {
 class SftpClient;
-struct FileEntry;
-struct FileStamp;
 }  // namespace skelvane::sftp
 namespace skelvane::files {
 struct PropsInfo;
@@ -161,7 +160,8 @@ struct MonitorSample {
 };
 struct ThumbnailLoaded {
     std::string path;
-    std::pair<std::uint64_t, std::int64_t> cache_key;  // size, modification time
+    // The entry's stamp when the thumbnail was asked for.
+    sftp::FileStamp key;
     TextResult<std::shared_ptr<images::DecodedImage>> result;
 };
 struct ImageLoaded {
@@ -170,16 +170,18 @@ struct ImageLoaded {
 };
 struct EditorOpened {
     std::string path;
-    TextResult<std::string> text;
-    std::shared_ptr<sftp::FileStamp> stamp;
+    TextResult<std::pair<std::string, sftp::FileStamp>> result;  // text, stamp
 };
 struct EditorSaved {
     struct Saved {
-        std::shared_ptr<sftp::FileStamp> stamp;
+        sftp::FileStamp stamp;
     };
     struct Conflict {};
+    struct Failed {
+        std::string message;
+    };
     std::uint64_t editor_id = 0;
-    std::variant<Saved, Conflict, std::string> outcome;
+    std::variant<Saved, Conflict, Failed> outcome;
 };
 struct ExternalEditUpdate {
     struct Opened {

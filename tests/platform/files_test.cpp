@@ -143,5 +143,47 @@ TEST(ReadFile, AFileLongerThanItsReportedSizeIsReadWholeOrRefused) {
     EXPECT_EQ(limited.error().kind, ReadError::Kind::TooLarge);
 }
 
+TEST(PrivateFiles, CopiesAreOursAloneAndNeverFollowALink) {
+    TempDir dir;
+    const fs::path folder = dir / "work/s1-2";
+    ASSERT_TRUE(create_private_folder(folder));
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(dir / "work").permissions() & fs::perms::all, fs::perms::owner_all);
+    ASSERT_TRUE(create_private_folder(folder));  // ours already: accepted
+
+    const fs::path copy = folder / "notes.txt";
+    testing::write_file(copy, "an older, longer text");
+    fs::permissions(copy, fs::perms::all);
+    ASSERT_TRUE(write_private_file(copy, "new"));
+    EXPECT_EQ(testing::read_file(copy), "new");
+    EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    dir.write("elsewhere", "untouched");
+    fs::create_symlink(dir / "elsewhere", folder / "planted");
+    EXPECT_FALSE(write_private_file(folder / "planted", "x"));
+    EXPECT_EQ(dir.read("elsewhere"), "untouched");
+    fs::create_symlink(dir / "work", dir / "linked");
+    EXPECT_FALSE(create_private_folder(dir / "linked"));
+    dir.write("plain", "a file where a folder should be");
+    EXPECT_FALSE(create_private_folder(dir / "plain"));
+}
+
+TEST(PrivateFiles, StampsFollowWritesAndVanishWithTheFile) {
+    TempDir dir;
+    const fs::path copy = dir / "a.txt";
+    EXPECT_FALSE(file_stamp(copy));
+    ASSERT_TRUE(write_private_file(copy, "12345"));
+    auto first = file_stamp(copy);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size, 5u);
+    fs::last_write_time(copy, fs::last_write_time(copy) - std::chrono::seconds(5));
+    auto older = file_stamp(copy);
+    ASSERT_TRUE(older);
+    EXPECT_NE(*older, *first);
+    EXPECT_EQ(older->size, 5u);
+    fs::remove(copy);
+    EXPECT_FALSE(file_stamp(copy));
+}
+
 }  // namespace
 }  // namespace skelvane::platform

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -164,6 +165,35 @@ Status write_atomic(const fs::path& path, std::string_view bytes) {
     }
     sync_folder(folder);
     return {};
+}
+
+std::optional<FileStamp> file_stamp(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileStamp{static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+                     static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0))};
+}
+
+Status create_private_folder(const fs::path& folder) {
+    if (folder.has_parent_path() && folder.parent_path() != folder) {
+        struct stat parent {};
+        if (::lstat(folder.parent_path().c_str(), &parent) != 0)
+            if (auto made = create_private_folder(folder.parent_path()); !made) return made;
+    }
+    if (::mkdir(folder.c_str(), 0700) == 0) return {};
+    const int code = errno;
+    struct stat info {};
+    if (code != EEXIST || ::lstat(folder.c_str(), &info) != 0) return system_failure(code);
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return system_failure(EEXIST);
+    return {};
+}
+
+Status write_private_file(const fs::path& path, std::string_view bytes) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) return system_failure(errno);
+    // A file that was there before keeps its mode through O_CREAT.
+    if (::fchmod(fd.get(), 0600) != 0) return system_failure(errno);
+    return write_all(fd.get(), bytes);
 }
 
 void remove_tree_quietly(const std::filesystem::path& path) {
