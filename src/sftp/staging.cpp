@@ -1,7 +1,7 @@
 #include "sftp/staging.hpp"
 
 #include "i18n/i18n.hpp"
-#include "platform/transfer_files.hpp"
+#include "platform/files.hpp"
 #include "platform/work_folder.hpp"
 
 namespace skelvane::files {
