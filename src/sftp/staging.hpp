@@ -38,8 +38,8 @@ struct CopyCacheEntry {
     sftp::FileStamp stamp;
 };
 
-// Creates a staging folder (from sftp::staging_dir), only inside the private
-// work folder, readable by this user alone. The system's error otherwise.
+// Creates a staging folder (from sftp::staging_dir): only inside the private
+// work folder, and only a new one. The system's error text otherwise.
 Status create_staging_folder(const std::filesystem::path& folder);
 
 }  // namespace skelvane::files

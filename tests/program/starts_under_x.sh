@@ -8,6 +8,12 @@ program=$1
 send_close=$2
 if [ -z "${DISPLAY:-}" ]; then echo "no X display: skipped"; exit 77; fi
 
+# Without a display: a clear message and a failure status.
+status=0
+message=$(DISPLAY= WAYLAND_DISPLAY= "$program" 2>&1 >/dev/null) || status=$?
+[ "$status" -eq 1 ] || { echo "without a display the program ended with status $status"; exit 1; }
+grep -q "no display" <<< "$message" || { echo "without a display it said: $message"; exit 1; }
+
 config=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$config"' EXIT
 SKELVANE_CONFIG_DIR=$config "$program" &

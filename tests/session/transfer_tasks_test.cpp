@@ -79,6 +79,12 @@ TEST_F(TransferTasks, CopiesForAnotherWindow) {
     EXPECT_EQ(read_file(copy.local_paths[2] + "/d"), "3");
     EXPECT_EQ(fs::status(guard->folder).permissions() & fs::perms::all, fs::perms::owner_all);
 
+    // The staging folder must be new: a second task on the same one fails
+    // before anything is downloaded, and sends no copy.
+    peer.harness.run(session::cross_window_copy_task(app.sink(), client, entries({"a"}), "/target", guard, 42,
+                                                     progress(), 4));
+    EXPECT_FALSE(next<TransferDone>().result);
+
     // Outside the private work folder nothing is staged.
     auto elsewhere = std::make_shared<files::StagingGuard>(local / "elsewhere");
     peer.harness.run(session::cross_window_copy_task(app.sink(), client, entries({"a"}), "/target", elsewhere, 42,

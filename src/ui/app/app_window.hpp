@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 
@@ -15,6 +16,7 @@
 #include "ui/app/ui_thread_bound.hpp"
 #include "ui/home/host_list.hpp"
 #include "ui/notifications/notifications.hpp"
+#include "ui/session/session.hpp"
 
 namespace skelvane::ui {
 class NativeWindow;
@@ -29,6 +31,8 @@ struct AppWindow {
     std::optional<std::uint64_t> active_tab;
     // The session waiting for the "Закрыть сессию?" confirmation.
     std::optional<std::uint64_t> close_session_request;
+    // The session tabs in tab order.
+    std::vector<Session> tabs;
     std::string host_search;
     std::string quick_connect;
     ToastList toasts;
@@ -50,6 +54,8 @@ struct AppWindow {
 
     // The home screen's grouping of the hosts, kept from frame to frame.
     home::HostListCache host_list_cache;
+
+    Session* find_tab(std::uint64_t session_id);
 };
 
 // "Skelvane" for the root window, "Skelvane {number + 1}" for the others.
