@@ -24,16 +24,18 @@ int main() {
     const auto started = std::chrono::steady_clock::now();
     log::init_from_environment();
 
-    // The windows' contexts share one font atlas; the application installs
-    // the fonts of the interface language into it before the first frame.
+    // The windows' contexts share one font atlas; the fonts of the interface
+    // language are baked into it while the window system starts.
     ui::FontLibrary fonts;
+    ui::app::EarlyStart early(fonts);
     auto windows = ui::WindowSystem::create(fonts);
+    early.wait_fonts();
     if (!windows) return fail_to_start(std::move(windows.error()).context("no display to open a window on"));
     ui::UniqueSurface icon = ui::app_icon_surface();
     auto root = (*windows)->open_window(ui::app::window_builder("Skelvane", icon.get()));
     if (!root) return fail_to_start(root.error());
 
-    auto app = ui::app::App::create(**windows, fonts, **root, started);
+    auto app = ui::app::App::create(**windows, fonts, **root, started, &early);
     if (!app) return fail_to_start(app.error());
     ui::run_event_loop(**windows, (*app)->handlers());
     app->reset();
