@@ -5,6 +5,7 @@
 #include "core/log.hpp"
 #include "i18n/i18n.hpp"
 #include "ui/app/app.hpp"
+#include "ui/app/early_start.hpp"
 #include "ui/fonts/font_library.hpp"
 #include "ui/images/app_icon.hpp"
 #include "ui/platform/event_loop.hpp"
@@ -35,7 +36,7 @@ int main() {
     auto root = (*windows)->open_window(ui::app::window_builder("Skelvane", icon.get()));
     if (!root) return fail_to_start(root.error());
 
-    auto app = ui::app::App::create(**windows, fonts, **root, started, &early);
+    auto app = ui::app::App::create(**windows, fonts, **root, started);
     if (!app) return fail_to_start(app.error());
     ui::run_event_loop(**windows, (*app)->handlers());
     app->reset();

@@ -58,7 +58,7 @@ App::App(WindowSystem& windows, FontLibrary& fonts)
       icon_(app_icon_surface()) {}
 
 Result<std::unique_ptr<App>> App::create(WindowSystem& windows, FontLibrary& fonts, NativeWindow& root,
-                                         Clock::time_point started, EarlyStart* early) {
+                                         Clock::time_point started) {
     std::unique_ptr<App> app(new App(windows, fonts));
     app->started_ = started;
     app->directory_->set(0, root.id());
@@ -69,9 +69,7 @@ Result<std::unique_ptr<App>> App::create(WindowSystem& windows, FontLibrary& fon
     auto wake = [directory = app->directory_](std::uint64_t window, std::chrono::milliseconds after) {
         directory->wake(window, after);
     };
-    StartServices services = system_start_services(install_fonts, wake);
-    if (early) services.secret_store = [early] { return early->take_secret_store(); };
-    auto state = create_app_state(std::move(services));
+    auto state = create_app_state(system_start_services(install_fonts, wake));
     if (!state) return std::unexpected(std::move(state.error()));
     (*state)->windows.front().native_window = UiThreadBound<NativeWindow*>(&root);
     app->shared_->state = std::move(*state);

@@ -10,7 +10,6 @@
 
 #include "core/error.hpp"
 #include "ui/app/app_state.hpp"
-#include "ui/app/early_start.hpp"
 #include "ui/fonts/font_library.hpp"
 #include "ui/images/surface.hpp"
 #include "ui/platform/event_loop.hpp"
@@ -29,9 +28,8 @@ public:
     // the I/O runtime cannot start.
     // `started` is when the process began; the time to the first presented
     // frame is logged (info, skelvane::ui::app).
-    // With `early`, start-up takes the credential store it probed.
     static Result<std::unique_ptr<App>> create(WindowSystem& windows, FontLibrary& fonts, NativeWindow& root,
-                                               Clock::time_point started = Clock::now(), EarlyStart* early = nullptr);
+                                               Clock::time_point started = Clock::now());
     // Shutdown: every session of every window is closed, then the local
     // work folder is deleted.
     ~App();

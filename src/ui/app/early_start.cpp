@@ -21,17 +21,10 @@ EarlyStart::EarlyStart(FontLibrary& fonts)
               peek_start_language(config::choose_config_folder().path, platform::system_locale());
           // A failure here is met again, and reported, by start-up itself.
           static_cast<void>(fonts.setup(language));
-      }),
-      secrets_(std::async(std::launch::async, [] { return secrets::choose_secret_store(); })) {}
-
-EarlyStart::~EarlyStart() {
-    if (secrets_.valid()) secrets_.wait();
-}
+      }) {}
 
 void EarlyStart::wait_fonts() {
     if (fonts_.joinable()) fonts_.join();
 }
-
-secrets::ChosenStore EarlyStart::take_secret_store() { return secrets_.get(); }
 
 }  // namespace skelvane::ui::app
