@@ -4,6 +4,7 @@
 # command typed into the window paints a red band across the terminal's
 # first row, seen on a screenshot.
 set -euo pipefail
+source "$(dirname "$0")/window.sh"
 program=$1
 if [ -z "${DISPLAY:-}" ]; then echo "no X display: skipped"; exit 77; fi
 [ -x /usr/sbin/sshd ] || { echo "no sshd: skipped"; exit 77; }
@@ -69,16 +70,9 @@ EOF
 
 HOME=$work/home SKELVANE_CONFIG_DIR=$work/config LANG=en_US.UTF-8 "$program" &
 pid=$!
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --sync --onlyvisible --pid "$pid" --name '^Skelvane$' 2>/dev/null | head -n1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "the main window did not appear"; exit 1; }
+window=$(main_window "$pid") || { echo "the main window did not appear"; exit 1; }
 sleep 1
 
-pixel() { import -window "$window" -crop "1x1+$1+$2" -depth 8 txt:- | sed -n '2s/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'; }
 # The theme's red: far more red than green or blue.
 red() { local r g b; read -r r g b <<< "$1"; [ "$r" -gt 150 ] && [ "$r" -gt $((g + 80)) ] && [ "$r" -gt $((b + 60)) ]; }
 
