@@ -239,11 +239,17 @@ void draw_home(AppWindow& window, AppState& state) {
     ImGui::PopStyleVar();
     if (actions.import_ssh_config) import_ssh_hosts(state);
     if (actions.quick_connect) open_session_tab(window, state, *actions.quick_connect, ViewMode::Terminal);
+    if (actions.new_host) window.host_dialog = home::open_host_editor(config::HostProfile{}, true);
     if (actions.card) {
         home::CardOutcome outcome = home::plan_card_action(state.hosts, *actions.card);
-        if (auto* start = std::get_if<home::StartSession>(&outcome))
+        if (auto* start = std::get_if<home::StartSession>(&outcome)) {
             open_session_tab(window, state, start->profile,
                              start->view == home::StartSession::View::Files ? ViewMode::Files : ViewMode::Terminal);
+        } else if (auto* edit = std::get_if<home::OpenHostEditor>(&outcome)) {
+            window.host_dialog = std::move(edit->dialog);
+        } else if (auto* remove = std::get_if<home::ConfirmDelete>(&outcome)) {
+            window.pending_delete = remove->host;
+        }
     }
 }
 
@@ -321,7 +327,13 @@ void show_window(AppWindow& window, AppState& state, const WindowFrame& frame) {
     }
 
     for (AppNotice& notice : std::exchange(state.notices, {})) notify(window.toasts, std::move(notice));
-    show_toasts(window.toasts, {.window_number = window.number});
+    const bool shows_files = std::ranges::any_of(window.tabs, [&](const Session& session) {
+        return session.id == window.active_tab && session.view == ViewMode::Files;
+    });
+    const ToastsDrawn toasts = show_toasts(window.toasts, {.window_number = window.number, .above_files_bar = shows_files});
+    if (toasts.repaint_after)
+        state.request_repaint(window.number,
+                              std::chrono::ceil<std::chrono::milliseconds>(*toasts.repaint_after));
 
     // A connecting session's tab dot and status move on their own.
     if (std::ranges::any_of(window.tabs, &Session::connecting))

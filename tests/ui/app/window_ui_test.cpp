@@ -87,6 +87,13 @@ TEST_F(WindowUiTest, TheSettingsButtonOpensTheDialogInThisWindow) {
     EXPECT_EQ(state->settings_owner, 0u);
 }
 
+TEST_F(WindowUiTest, HomeScreenRequestsReachTheWindow) {
+    ui.frames(2, frame());
+    ui.click(centre_of(i18n::tr("+ Новый сервер")), frame());
+    ASSERT_TRUE(state->windows.front().host_dialog);
+    EXPECT_TRUE(state->windows.front().host_dialog->is_new);
+}
+
 TEST_F(WindowUiTest, CtrlShiftNOpensANewWindowBesideThisOne) {
     ui.frames(2, frame());
     ui.key(SDL_SCANCODE_LCTRL, true);
