@@ -14,6 +14,7 @@
 #include "core/uuid.hpp"
 #include "session/event_sink.hpp"
 #include "ui/app/ui_thread_bound.hpp"
+#include "ui/home/host_dialog.hpp"
 #include "ui/home/host_list.hpp"
 #include "ui/notifications/notifications.hpp"
 #include "ui/session/session.hpp"
@@ -38,6 +39,8 @@ struct AppWindow {
     ToastList toasts;
     std::string snippet_search;
     bool snippet_to_all = false;
+    // The open host editor.
+    std::optional<home::HostDialog> host_dialog;
     // The OS window, once the window system has shown it.
     UiThreadBound<NativeWindow*> native_window;
     std::shared_ptr<session::RepaintRoutes> repaint_routes;

@@ -15,6 +15,7 @@
 #include "ui/app/tab_button.hpp"
 #include "ui/app/window_colours.hpp"
 #include "config/labels.hpp"
+#include "ui/dialogs/dialog_host.hpp"
 #include "ui/editor/editor_windows.hpp"
 #include "ui/home/home_screen.hpp"
 #include "ui/images/image_viewers.hpp"
@@ -239,11 +240,17 @@ void draw_home(AppWindow& window, AppState& state) {
     ImGui::PopStyleVar();
     if (actions.import_ssh_config) import_ssh_hosts(state);
     if (actions.quick_connect) open_session_tab(window, state, *actions.quick_connect, ViewMode::Terminal);
+    if (actions.new_host) window.host_dialog = home::open_host_editor(config::HostProfile{}, true);
     if (actions.card) {
         home::CardOutcome outcome = home::plan_card_action(state.hosts, *actions.card);
-        if (auto* start = std::get_if<home::StartSession>(&outcome))
+        if (auto* start = std::get_if<home::StartSession>(&outcome)) {
             open_session_tab(window, state, start->profile,
                              start->view == home::StartSession::View::Files ? ViewMode::Files : ViewMode::Terminal);
+        } else if (auto* edit = std::get_if<home::OpenHostEditor>(&outcome)) {
+            window.host_dialog = std::move(edit->dialog);
+        } else if (auto* remove = std::get_if<home::ConfirmDelete>(&outcome)) {
+            window.pending_delete = remove->host;
+        }
     }
 }
 
@@ -256,6 +263,36 @@ void draw_central_area(AppWindow& window, AppState& state) {
         return;
     }
     draw_session_area(window, state, *active);
+}
+
+// The window's open dialogs in their fixed order, and what their answers
+// ask of the application.
+void show_window_dialogs(AppWindow& window, AppState& state) {
+    DialogHostFrame dialogs{
+        .window_number = window.number,
+        .only_window = state.windows.size() == 1,
+        .window = {&window.host_dialog, &window.pending_delete, &window.close_session_request, &window.ask_close,
+                   &window.close_confirmed, &window.close_requested},
+        .shared = {&state.hosts, state.session_ctx.secrets.get(), &state.snippets, &state.snippets_edit,
+                   state.snippets_owner, &state.settings, &state.settings_edit, state.settings_owner,
+                   state.system_locale, state.config_folder},
+    };
+    for (Session& session : window.tabs)
+        dialogs.tabs.push_back({&session.prompts, config::host_label(session.profile), session.profile.id});
+    DialogHostResult result = show_dialogs(dialogs);
+
+    if (result.close_session)
+        if (std::optional<Session> closing = take_session(window, *result.close_session))
+            closing->close(state.session_ctx);
+    if (result.saved_host) state.window_requests.emplace_back(requests::UpdateHost{std::move(*result.saved_host)});
+    if (result.hosts_changed) {
+        ++state.hosts_revision;
+        persist_hosts(state);
+    }
+    if (result.scrollback) state.window_requests.emplace_back(requests::SetScrollback{*result.scrollback});
+    if (result.settings_saved) persist_settings(state);
+    for (AppNotice& notice : result.notices) queue_notice(state, std::move(notice));
+    if (result.repaint) state.request_repaint(window.number);
 }
 
 }  // namespace
@@ -320,8 +357,16 @@ void show_window(AppWindow& window, AppState& state, const WindowFrame& frame) {
         show_image_viewers(session.image_viewers, session.id, host, centre);
     }
 
+    show_window_dialogs(window, state);
+
     for (AppNotice& notice : std::exchange(state.notices, {})) notify(window.toasts, std::move(notice));
-    show_toasts(window.toasts, {.window_number = window.number});
+    const bool shows_files = std::ranges::any_of(window.tabs, [&](const Session& session) {
+        return session.id == window.active_tab && session.view == ViewMode::Files;
+    });
+    const ToastsDrawn toasts = show_toasts(window.toasts, {.window_number = window.number, .above_files_bar = shows_files});
+    if (toasts.repaint_after)
+        state.request_repaint(window.number,
+                              std::chrono::ceil<std::chrono::milliseconds>(*toasts.repaint_after));
 
     // A connecting session's tab dot and status move on their own.
     if (std::ranges::any_of(window.tabs, &Session::connecting))

@@ -48,9 +48,9 @@ protected:
         };
     }
     ImVec2 centre_of(std::string_view text) {
-        auto found = ui.find_text(text);
+        auto found = ui.find_exact(text);
         EXPECT_TRUE(found) << text;
-        return found ? ImVec2((found->min.x + found->max.x) / 2, (found->min.y + found->max.y) / 2) : ImVec2();
+        return found ? found->centre() : ImVec2();
     }
     // Presses on `from`, moves the pointer to `to` over a few frames, releases.
     void drag(ImVec2 from, ImVec2 to, WindowFrame window_frame = {}) {
@@ -134,8 +134,36 @@ TEST_F(SessionTabsTest, ClickingAndClosingTabs) {
     ui.click(centre_of("alpha"), frame(), ImGuiMouseButton_Middle);
     EXPECT_EQ(root().close_session_request, 1u);
     EXPECT_EQ(root().tabs.size(), 2u);
+    // The question shows; confirming closes the session.
+    ui.frames(2, frame());
+    ui.click(centre_of(i18n::tr("Закрыть")), frame());
+    ui.frames(1, frame());
+    EXPECT_EQ(tab_ids(root()), std::vector<std::uint64_t>{2});
+    EXPECT_FALSE(root().close_session_request);
+    ui.frames(2, frame());
     ui.click(centre_of("beta"), frame(), ImGuiMouseButton_Middle);
-    EXPECT_EQ(tab_ids(root()), std::vector<std::uint64_t>{1});
+    EXPECT_TRUE(root().tabs.empty());
+}
+
+TEST_F(SessionTabsTest, ClosingAWindowWithUnsavedWorkAsksFirst) {
+    add_session_tab(root(), session("busy"));
+    EditorDoc& doc = root().tabs[0].editors.emplace_back();
+    doc.set_saved_text("");
+    doc.editor.buffer.type("draft");
+    state->window_requests.emplace_back(requests::NewWindow{});
+    manage_windows(*state, 0);
+    notify(state->windows[1].toasts, {"of window 2", false});
+
+    ui.frames(2, frame({.os_close_requested = true}));
+    EXPECT_TRUE(root().ask_close);
+    EXPECT_EQ(state->windows.size(), 2u);
+    ui.click(centre_of(i18n::tr("Закрыть")), frame());
+    ui.frames(2, frame());
+    // Confirmed: the busy session went with it, window 2 became the root.
+    ASSERT_EQ(state->windows.size(), 1u);
+    EXPECT_TRUE(root().tabs.empty());
+    EXPECT_FALSE(root().ask_close);
+    EXPECT_EQ(toast_texts(root()), std::vector<std::string>{"of window 2"});
 }
 
 TEST_F(SessionTabsTest, TheActiveSessionReplacesTheHomeScreen) {
