@@ -42,6 +42,6 @@ struct FileIdentity {
 Result<FileIdentity> file_identity(const std::filesystem::path& path);
 
 // A new folder that must not exist yet, mode 0700.
-Status create_private_folder(const std::filesystem::path& path);
+Status create_new_private_folder(const std::filesystem::path& path);
 
 }  // namespace skelvane::platform

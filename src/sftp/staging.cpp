@@ -16,7 +16,7 @@ Status create_staging_folder(const std::filesystem::path& folder) {
     if (!work) return std::unexpected(std::move(work.error()));
     if (folder.parent_path() != *work)
         return fail(i18n::tr("рабочий каталог {path} не принадлежит программе", {{"path", folder.parent_path().string()}}));
-    return platform::create_private_folder(folder);
+    return platform::create_new_private_folder(folder);
 }
 
 }  // namespace skelvane::files

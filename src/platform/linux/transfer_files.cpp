@@ -61,7 +61,7 @@ Result<FileIdentity> file_identity(const std::filesystem::path& path) {
     return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-Status create_private_folder(const std::filesystem::path& path) {
+Status create_new_private_folder(const std::filesystem::path& path) {
     if (::mkdir(path.c_str(), 0700) != 0) return system_failure(errno);
     return {};
 }

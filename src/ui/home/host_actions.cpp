@@ -44,7 +44,9 @@ CardOutcome plan_card_action(std::span<const config::HostProfile> hosts, const C
 std::optional<DeleteDecision> delete_host_body(std::string_view label) {
     std::optional<DeleteDecision> decision;
     dialog_title(tr("Удалить хост?"));
-    wrapped_label(tr("«{name}» и сохранённые для него пароли будут удалены.", {{"name", one_line(label)}}), body_font(),
+    // A name of any length takes at most one line of the message.
+    const std::string name = elide(body_font(), one_line(label), CONFIRM_WIDTH * 0.75f);
+    wrapped_label(tr("«{name}» и сохранённые для него пароли будут удалены.", {{"name", name}}), body_font(),
                   ui_palette().text);
     if (danger_button(tr("Удалить")).clicked) decision = DeleteDecision::Delete;
     ImGui::SameLine();

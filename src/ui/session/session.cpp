@@ -7,7 +7,6 @@
 
 #include "config/labels.hpp"
 #include "forward/running_forward.hpp"
-#include "platform/files.hpp"
 #include "session/connect_task.hpp"
 #include "session/forward_task.hpp"
 #include "session/shell_task.hpp"
@@ -84,7 +83,7 @@ void Session::shutdown_connection(const session::SessionContext& ctx) {
     if (auto input = std::exchange(shell_input, std::nullopt); input && !input->is_closed())
         input->send(session::shell_input::Close{});
     shell_open = false;
-    for (auto& edit : external_edits) edit.stop->store(true);
+    stop_external_edits(external_edits);
     forwards.clear();
     monitor_running.stop();
     if (auto connection = std::exchange(ssh, nullptr))
@@ -94,8 +93,7 @@ void Session::shutdown_connection(const session::SessionContext& ctx) {
 void Session::close(const session::SessionContext& ctx) {
     shutdown_connection(ctx);
     prompts.clear();
-    for (const auto& edit : external_edits)
-        if (edit.local_path) platform::remove_tree_quietly(edit.local_path->parent_path());
+    delete_external_copies(external_edits);
 }
 
 void Session::set_view(ViewMode new_view, const session::SessionContext& ctx) {

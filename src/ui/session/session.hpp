@@ -25,11 +25,15 @@
 #include "monitor/monitor_state.hpp"
 #include "session/event_sink.hpp"
 #include "session/monitor_task.hpp"
+#include "session/notice.hpp"
 #include "session/pending_prompt.hpp"
 #include "session/session_context.hpp"
 #include "session/shell_input.hpp"
 #include "ssh/prompts.hpp"
 #include "terminal/terminal.hpp"
+#include "ui/editor/editor_docs.hpp"
+#include "ui/editor/external_edits.hpp"
+#include "ui/images/image_viewers.hpp"
 #include "ui/session/session_documents.hpp"
 
 namespace skelvane::ssh {
@@ -65,11 +69,7 @@ struct ForwardEntry {
 };
 
 // A notice for the window's notifications.
-struct Notice {
-    std::string text;
-    bool error = false;
-    bool operator==(const Notice&) const = default;
-};
+using Notice = session::Notice;
 
 // What the terminal view keeps between frames.
 struct TerminalViewState {

@@ -180,6 +180,7 @@ std::optional<snippets::SnippetPick> session_bar(Session& s, const session::Sess
         next();
         if (primary_button(tr("⟳ Переподключиться")).clicked) s.connect(ctx);
     }
+    show_external_edits(s.external_edits, s.id, ctx.settings.external_editor);
     ImGui::PopID();
     return pick;
 }

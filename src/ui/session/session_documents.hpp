@@ -1,10 +1,6 @@
 #pragma once
-// What a session keeps of the file browser and of the editors while those
-// subsystems are not built: the least they are known by, nothing shown.
-#include <atomic>
-#include <cstdint>
-#include <filesystem>
-#include <memory>
+// What a session keeps of the file browser while it is not built: the
+// least it is known by, nothing shown.
 #include <optional>
 #include <string>
 
@@ -28,30 +24,6 @@ struct FilesViewState {
         opening = false;
         last_error.reset();
     }
-};
-
-// A file open in the built-in editor.
-struct EditorDoc {
-    std::uint64_t id = 0;
-    std::string path;
-    std::string text;
-    std::string saved_text;
-    bool unsaved() const { return text != saved_text; }
-};
-
-// An image viewer window.
-struct ImageViewer {
-    std::string path;
-};
-
-// A remote file being edited in an external editor.
-struct ExternalEdit {
-    std::uint64_t id = 0;
-    std::string remote_path;
-    // Set to end the watcher of the local copy.
-    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
-    // The local copy; its folder is deleted when the session closes.
-    std::optional<std::filesystem::path> local_path;
 };
 
 }  // namespace skelvane::ui

@@ -5,6 +5,7 @@
 #include "config/labels.hpp"
 #include "forward/running_forward.hpp"
 #include "i18n/i18n.hpp"
+#include "images/decode.hpp"
 #include "monitor/metrics_sample.hpp"
 #include "ssh/ssh_session.hpp"
 #include "ui/session/session.hpp"
@@ -96,10 +97,19 @@ std::optional<Notice> Session::handle_event(session::SessionEvent event, const s
                 monitor::apply_monitor_sample(monitor, std::move(result), e.arrived_at);
             },
             [&](ev::ImageLoaded& e) {
-                if (!e.result) notice = Notice{file_name_of(e.path) + ": " + e.result.error(), true};
+                if (!e.result) {
+                    notice = Notice{file_name_of(e.path) + ": " + e.result.error(), true};
+                } else if (const auto& [image, bytes] = *e.result; image) {
+                    open_image_viewer(image_viewers, next_local_id, e.path, *image, bytes);
+                }
             },
-            // The file browser's and the editors' kinds go to those
-            // subsystems; until they exist the event is released here.
+            [&](ev::EditorOpened&) { notice = apply_editor_event({editors, external_edits, next_local_id}, event).notice; },
+            [&](ev::EditorSaved&) { notice = apply_editor_event({editors, external_edits, next_local_id}, event).notice; },
+            [&](ev::ExternalEditUpdate&) {
+                notice = apply_editor_event({editors, external_edits, next_local_id}, event).notice;
+            },
+            // The file browser's kinds go to it; until it exists the event
+            // is released here.
             [&](auto&) {},
         },
         event);

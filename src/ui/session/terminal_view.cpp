@@ -233,7 +233,10 @@ TermViewOutput draw_terminal(Session& session, const TermViewSettings& settings)
     geometry.rows = static_cast<int>(term.rows());
 
     // 2. Focus.
-    const bool hovered = ImGui::ItemHoverable(geometry.view, id);
+    // Over the view and not under a pop-up or the search bar; a click here
+    // counts even while another field still has the keyboard.
+    const bool hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
+                         geometry.view.Contains(io.MousePos);
     const bool focused = take_keyboard(session, hovered, id);
     term.set_focused(focused);
 

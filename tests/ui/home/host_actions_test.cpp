@@ -157,5 +157,22 @@ TEST(HostActions, DeleteConfirmationAnswersOnceAndEscapeCancels) {
     EXPECT_EQ(decisions, std::vector<DeleteDecision>{DeleteDecision::Delete});
 }
 
+TEST(HostActions, AHugeBrokenNameTakesOneLineOfTheConfirmation) {
+    testing::HeadlessUi ui;
+    const std::string name = std::string(4096, 'W') + "\x01\xff";
+    auto draw = [&] {
+        testing::in_window([] {}, {1200, 760});
+        (void)show_delete_host_confirm(*ImGui::GetCurrentContext(), 1, name);
+    };
+    ui.frames(3, draw);
+    const auto message = ui.find_text("WWW");
+    ASSERT_TRUE(message);
+    EXPECT_NE(message->text.find("…"), std::string::npos);
+    const auto buttons = ui.find_exact("Удалить");
+    ASSERT_TRUE(buttons);
+    EXPECT_LT(buttons->min.y - message->max.y, 60.0f);  // the message wrapped onto two lines at most
+    for (const auto& text : ui.texts()) EXPECT_LT(text.max.x, 1200.0f);
+}
+
 }  // namespace
 }  // namespace skelvane::ui::home

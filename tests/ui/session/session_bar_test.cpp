@@ -137,6 +137,14 @@ TEST(SessionBar, TheSearchWalksThroughMatchesAndClosesBackToTheTerminal) {
     EXPECT_FALSE(rig.session.terminal.selection());
     rig.frames(1);
     EXPECT_TRUE(rig.session.terminal.focused());
+
+    // One click on the terminal takes the keyboard back from the field.
+    rig.press(SDL_SCANCODE_F, {SDL_SCANCODE_LCTRL, SDL_SCANCODE_LSHIFT});
+    ASSERT_TRUE(rig.session.search);
+    EXPECT_FALSE(rig.session.terminal.focused());
+    rig.ui.click({300, 400}, rig.draw());
+    rig.frames(1);
+    EXPECT_TRUE(rig.session.terminal.focused());
 }
 
 TEST(SessionBar, TheMonitorViewReplacesTheTerminal) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "config/labels.hpp"
+#include "fixtures/temp_dir.hpp"
 #include "forward/running_forward.hpp"
 #include "monitor/metrics_sample.hpp"
 #include "ssh/ssh_session.hpp"
@@ -224,6 +225,25 @@ TEST_F(SessionEvents, AFailedConnectionDropsItsPromptAndSaysWhy) {
     auto at = find_on_grid(s.terminal, "[Ошибка подключения: таймаут]");
     ASSERT_TRUE(at);
     EXPECT_TRUE(terminal::testing::cell(s.terminal, at->line, at->column).has(terminal::CellFlags::faint));
+}
+
+TEST_F(SessionEvents, ClosingStopsExternalEditsAndDeletesTheirCopies) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "s7-1");
+    dir.write("s7-1/notes.txt", "copy");
+    ui::ExternalEdit edit;
+    edit.id = 1;
+    edit.local_path = dir / "s7-1/notes.txt";
+    edit.stop_flag = std::make_shared<std::atomic<bool>>(false);
+    auto stop = edit.stop_flag;
+    s.external_edits.push_back(std::move(edit));
+
+    s.shutdown_connection(ctx);  // a reconnect: the watcher stops, the copy stays
+    EXPECT_TRUE(stop->load());
+    EXPECT_TRUE(std::filesystem::exists(dir / "s7-1/notes.txt"));
+    s.close(ctx);
+    EXPECT_FALSE(std::filesystem::exists(dir / "s7-1"));
+    EXPECT_EQ(s.external_edits.size(), 1u);
 }
 
 TEST_F(SessionEvents, AnImageThatFailsIsNamedByItsLastComponent) {

@@ -320,6 +320,21 @@ TEST(TerminalView, CellsArePaintedInTheirColours) {
     EXPECT_EQ(rig.ui.fill_colour_at(rig.at(1, 1, 0.5f)), ink(bg));
 }
 
+TEST(TerminalView, AWideCharacterTakesTwoCellsAndIsDrawnOnce) {
+    ViewRig rig;
+    rig.feed("\x1b[42m中\x1b[0mZ");
+    // One run, "Z" right after the two cells of the wide character.
+    auto run = rig.ui.find_text("中Z");
+    ASSERT_TRUE(run);
+    EXPECT_NEAR(run->min.x, kTerminalPadding, 1.0f);
+    EXPECT_NEAR(run->max.x, kTerminalPadding + 3 * rig.cell.x, 1.5f);
+    // Its background covers both cells.
+    EXPECT_EQ(rig.ui.fill_colour_at(rig.at(1, 0, 0.5f)), ink(rgb_hex(T.ansi[2])));
+    int drawn = 0;
+    for (const auto& text : rig.ui.texts()) drawn += text.text.find("中") != std::string::npos;
+    EXPECT_EQ(drawn, 1);
+}
+
 TEST(CellColor, FollowsTheTableThenTheTheme) {
     terminal::ColorTable table;
     using terminal::Color;
