@@ -17,7 +17,7 @@ packages=(
   fonts-inter fonts-jetbrains-mono fonts-noto-cjk fonts-symbola
   # test peers and tools
   openssh-server openssh-client gnome-keyring dbus dbus-x11 xvfb xauth xdotool imagemagick curl
-  procps psmisc putty-tools openssl
+  procps psmisc putty-tools openssl python3 python3-cryptography
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include "core/log.hpp"
 #include "i18n/i18n.hpp"
 #include "ui/app/app.hpp"
+#include "ui/app/early_start.hpp"
 #include "ui/fonts/font_library.hpp"
 #include "ui/images/app_icon.hpp"
 #include "ui/platform/event_loop.hpp"
@@ -24,10 +25,12 @@ int main() {
     const auto started = std::chrono::steady_clock::now();
     log::init_from_environment();
 
-    // The windows' contexts share one font atlas; the application installs
-    // the fonts of the interface language into it before the first frame.
+    // The windows' contexts share one font atlas; the fonts of the interface
+    // language are baked into it while the window system starts.
     ui::FontLibrary fonts;
+    ui::app::EarlyStart early(fonts);
     auto windows = ui::WindowSystem::create(fonts);
+    early.wait_fonts();
     if (!windows) return fail_to_start(std::move(windows.error()).context("no display to open a window on"));
     ui::UniqueSurface icon = ui::app_icon_surface();
     auto root = (*windows)->open_window(ui::app::window_builder("Skelvane", icon.get()));

@@ -41,6 +41,9 @@ for run in $(seq "$runs"); do
     sleep 1  # settled, idle, no session
     total=$(resident_kb "$pid" "")
     gl=$(resident_kb "$pid" "$driver")
+    anonymous=$(awk '/^[0-9a-f]+-[0-9a-f]+ /{ anon = ($6 == "") } /^Rss:/{ if (anon) sum += $2 } END { print sum + 0 }' "/proc/$pid/smaps")
+    heap=$(resident_kb "$pid" '^\[heap\]$')
+    binary=$(resident_kb "$pid" "^$(readlink -f "$program")\$")
   fi
   kill -TERM "$pid"
   wait "$pid" || true
@@ -50,4 +53,6 @@ done
 sorted=($(printf '%s\n' "${launch_ms[@]}" | sort -n))
 echo "first frame after launch: median ${sorted[$(( runs / 2 ))]} ms (runs: ${launch_ms[*]} ms; goal 300 ms)"
 echo "resident memory with no session: $(( total / 1024 )) MB in all, $(( gl / 1024 )) MB of it the OpenGL driver,"
-echo "  $(( (total - gl) / 1024 )) MB the program's own (goal 60 MB)"
+echo "  $(( (total - gl) / 1024 )) MB the program's own (goal 60 MB): the program file $(( binary / 1024 )) MB (fonts"
+echo "  included), heap $(( heap / 1024 )) MB, anonymous mappings $(( anonymous / 1024 )) MB (shared with the software"
+echo "  renderer's buffers), other libraries $(( (total - gl - binary - heap - anonymous) / 1024 )) MB"

@@ -41,6 +41,19 @@ asio::awaitable<void> monitor_sample_task(EventSink sink, std::shared_ptr<std::a
 // the view is left or the connection shut down.
 class MonitorSampler {
 public:
+    MonitorSampler() = default;
+    // A sampler that goes (its tab closed or dropped) stops its task, which
+    // would otherwise keep the connection open.
+    ~MonitorSampler() { stop(); }
+    MonitorSampler(MonitorSampler&& other) noexcept = default;
+    MonitorSampler& operator=(MonitorSampler&& other) noexcept {
+        if (this != &other) {
+            stop();
+            running_ = std::move(other.running_);
+        }
+        return *this;
+    }
+
     // Nothing while a sampler was started and not stopped, or without a connection.
     void start(const asio::any_io_executor& executor, EventSink sink, std::shared_ptr<ssh::SshSession> session,
                MonitorOptions options = {});

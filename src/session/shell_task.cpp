@@ -18,7 +18,7 @@ struct Relay {
     ssh::Channel channel;
     ShellInputReceiver input;
     std::shared_ptr<OutputBudget> budget = OutputBudget::create(kShellOutputLimit);
-    std::optional<Error> write_failure = std::nullopt;
+    std::optional<Error> failure = std::nullopt;  // a write failed, or output was lost
 };
 
 asio::awaitable<void> relay_output(std::shared_ptr<Relay> relay, const EventSink& sink) {
@@ -38,6 +38,7 @@ asio::awaitable<void> relay_output(std::shared_ptr<Relay> relay, const EventSink
                 break;
             case ChannelMessage::Kind::Eof: break;
             case ChannelMessage::Kind::Closed:
+                if (auto broken = relay->channel.failure()) relay->failure = Error(std::move(*broken));
                 relay->input.close();  // ends relay_input
                 co_return;
         }
@@ -49,7 +50,7 @@ asio::awaitable<void> relay_input(std::shared_ptr<Relay> relay) {
         if (auto* data = std::get_if<shell_input::Data>(&*input)) {
             auto written = i18n::with_context(co_await relay->channel.write(data->bytes), "отправка данных");
             if (!written) {
-                relay->write_failure = written.error();
+                relay->failure = written.error();
                 break;
             }
         } else if (auto* resize = std::get_if<shell_input::Resize>(&*input)) {
@@ -70,7 +71,7 @@ asio::awaitable<void> shell_channel_task(EventSink sink, std::shared_ptr<ssh::Ss
     if (!channel) co_return sink.send(events::ShellFailed{channel.error().render()});
     auto relay = std::make_shared<Relay>(Relay{std::move(*channel), std::move(input)});
     co_await (relay_output(relay, sink) && relay_input(relay));
-    if (relay->write_failure) co_return sink.send(events::ShellFailed{relay->write_failure->render()});
+    if (relay->failure) co_return sink.send(events::ShellFailed{relay->failure->render()});
     sink.send(events::ShellOutput{ShellClosed{}});
 }
 

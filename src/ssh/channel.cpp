@@ -19,8 +19,24 @@ bool holds_data(const ChannelMessage& m) {
 
 // ---- libssh callbacks: on the strand, inside ssh_event_dopoll ----
 
+// The server ignores the window: the channel fails and the connection ends,
+// outside libssh's callback.
+void overrun(ChannelCore& core) {
+    {
+        std::lock_guard lock(core.mutex);
+        if (!core.failure.empty()) return;
+        core.failure = kWindowOverrun;
+    }
+    if (auto connection = core.owner.lock()) connection->close(std::string(kWindowOverrun), false);
+}
+
 int on_data(ssh_session, ssh_channel, void* data, std::uint32_t len, int is_stderr, void* userdata) {
     auto& core = *static_cast<ChannelCore*>(userdata);
+    // `len` is all libssh holds for the stream.
+    if (len > kHeldLimit) {
+        overrun(core);
+        return 0;
+    }
     const auto stream = is_stderr ? 1 : 0;
     const std::size_t take = std::min<std::size_t>(len, core.room());
     if (take > 0) {
@@ -364,6 +380,13 @@ asio::awaitable<void> Channel::close() {
             core->end();
             co_return;
         }(connection_, core_));
+}
+
+std::optional<std::string> Channel::failure() const {
+    if (!core_) return std::nullopt;
+    std::lock_guard lock(core_->mutex);
+    if (core_->failure.empty()) return std::nullopt;
+    return core_->failure;
 }
 
 }  // namespace skelvane::ssh

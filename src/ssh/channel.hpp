@@ -15,8 +15,10 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/error.hpp"
 #include "runtime/channels.hpp"
@@ -26,6 +28,14 @@ namespace skelvane::ssh {
 class Connection;
 
 inline constexpr std::size_t kInboxLimit = 2 * 1024 * 1024;
+// What libssh may hold for one stream of a channel beyond the inbox. An
+// honest server stays within the window libssh grants (about 1.2 MB); one
+// that sends more ignores the window, and its connection is ended as a
+// protocol error rather than buffered without end (libssh drops data past
+// 256 MiB without a word).
+inline constexpr std::size_t kHeldLimit = 8 * 1024 * 1024;
+inline constexpr std::string_view kWindowOverrun =
+    "Protocol error: the server sent more data than the channel window allows";
 
 struct ChannelMessage {
     enum class Kind { Data, ExtendedData, ExitStatus, Eof, Closed };
@@ -52,6 +62,7 @@ struct ChannelCore : std::enable_shared_from_this<ChannelCore> {
     std::size_t front_offset = 0;  // bytes of the front Data already read by read_some
     std::size_t buffered = 0;      // data bytes in the inbox
     bool closed_queued = false;    // Closed is in the inbox or was read
+    std::string failure;           // why the channel ended with data lost, if it did
     bool needs_refill = false;     // set from the strand while leftover data waits
     bool refill_posted = false;
     runtime::detail::Waiter<bool> reader;
@@ -103,6 +114,9 @@ public:
     asio::awaitable<Status> send_eof();
     // Closes the channel now; readers see Closed.
     asio::awaitable<void> close();
+    // After Closed: why the stream ended with data lost (the server broke the
+    // protocol); nothing for an end the server or the connection chose.
+    std::optional<std::string> failure() const;
 
 private:
     std::shared_ptr<Connection> connection_;

@@ -95,6 +95,7 @@ asio::awaitable<Result<std::shared_ptr<SshSession>>> handshake_and_authenticate(
     auto trusted = co_await check_server_key(handler, std::move(*key));
     if (!trusted) co_return failed(handshake_error(handler, target, trusted.error()));
     if (!*trusted) co_return failed(handshake_error(handler, target, Error(c.last_error())));
+    c.keep_host_key(std::move(server_key));
 
     auto authenticated = co_await authenticate_user(c, profile, *secrets, prompts);
     if (!authenticated) co_return failed(authenticated.error());

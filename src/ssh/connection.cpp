@@ -10,6 +10,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include "core/log.hpp"
+#include "i18n/i18n.hpp"
 #include "platform/files.hpp"
 #include "ssh/channel.hpp"
 
@@ -144,8 +145,22 @@ void Connection::poll_once() {
         close_now(libssh_error(raw()), false);
         return;
     }
+    // libssh checks a re-key's signature but not whose key made it.
+    if (host_key_changed()) {
+        log::ssh()->warn("the server's host key changed at a key re-exchange, dropping the connection");
+        close_now(i18n::tr("Ключ сервера изменился при повторном обмене ключами"), true);
+        return;
+    }
     wake_progress(true);
     flush_soon();
+}
+
+bool Connection::host_key_changed() const {
+    if (!accepted_host_key_) return false;
+    ssh_key current = nullptr;
+    if (ssh_get_server_publickey(raw(), &current) != SSH_OK || !current) return false;
+    SshKey owned(current);
+    return ssh_key_cmp(owned.get(), accepted_host_key_.get(), SSH_KEY_CMP_PUBLIC) != 0;
 }
 
 asio::awaitable<void> Connection::pump() {

@@ -36,6 +36,7 @@
 #include "core/error.hpp"
 #include "platform/files.hpp"
 #include "runtime/channels.hpp"
+#include "ssh/ssh_key.hpp"
 
 namespace skelvane::ssh {
 
@@ -105,6 +106,11 @@ public:
     // which needs no answer; then counted global requests (see keepalive_loop).
     void start_keepalives(std::optional<std::chrono::milliseconds> interval);
 
+    // The host key the user trusted at connect. After every later key
+    // exchange the server's key is compared with it; another key ends the
+    // connection.
+    void keep_host_key(SshKey key) { accepted_host_key_ = std::move(key); }
+
     // Authentication done: start the pump and the forwarded-channel handler.
     using ChannelOpenHandler = std::function<void(ssh_message)>;
     void start_pump(ChannelOpenHandler on_forwarded_channel);
@@ -154,6 +160,7 @@ private:
     bool refused(int rc) const;
     Result<std::uint32_t> global_outcome(int rc, std::uint32_t port) const;
     void wake_progress(bool alive);
+    bool host_key_changed() const;
 
     struct PendingRequest {
         GlobalRequest kind;
@@ -182,6 +189,7 @@ private:
     // Not thread_local: a coroutine may resume on another thread.
     std::minstd_rand port_picker_;
     ChannelOpenHandler on_forwarded_channel_;
+    SshKey accepted_host_key_;
 };
 
 // The text libssh gives for the session's last error.

@@ -78,6 +78,7 @@ asio::awaitable<Result<ExecOutput>> exec_command(SshSession& session, std::strin
     } else {
         collected = co_await collect(*channel, limits.max_output);
     }
+    if (auto broken = channel->failure()) co_return fail(std::move(*broken));
     if (collected.too_long) {
         co_return fail(i18n::tr("вывод команды превысил {mib} МБ", {{"mib", whole_units(limits.max_output, 1 << 20)}}));
     }

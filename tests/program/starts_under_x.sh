@@ -4,22 +4,23 @@
 # second window, which closes when asked while the first keeps drawing; and
 # the program must end cleanly when asked to quit.
 set -euo pipefail
+source "$(dirname "$0")/window.sh"
 program=$1
 send_close=$2
 if [ -z "${DISPLAY:-}" ]; then echo "no X display: skipped"; exit 77; fi
+
+# Without a display: a clear message and a failure status.
+status=0
+message=$(DISPLAY= WAYLAND_DISPLAY= "$program" 2>&1 >/dev/null) || status=$?
+[ "$status" -eq 1 ] || { echo "without a display the program ended with status $status"; exit 1; }
+grep -q "no display" <<< "$message" || { echo "without a display it said: $message"; exit 1; }
 
 config=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$config"' EXIT
 SKELVANE_CONFIG_DIR=$config "$program" &
 pid=$!
 
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --sync --onlyvisible --pid "$pid" --name '^Skelvane$' 2>/dev/null | head -n1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "the main window did not appear"; exit 1; }
+window=$(main_window "$pid") || { echo "the main window did not appear"; exit 1; }
 
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = "1200x760" ] || { echo "unexpected window size $geometry"; exit 1; }
@@ -28,7 +29,6 @@ sleep 1
 kill -0 "$pid" || { echo "the program ended by itself"; exit 1; }
 
 # The tab bar across the top is darker than the panel beneath it.
-pixel() { import -window "$window" -crop "1x1+$1+$2" -depth 8 txt:- | sed -n '2s/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'; }
 brightness() { local r g b; read -r r g b <<< "$1"; echo $((r + g + b)); }
 bar=$(pixel 1100 40)
 panel=$(pixel 1190 750)

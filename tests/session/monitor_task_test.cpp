@@ -183,6 +183,17 @@ TEST_F(MonitorSampling, TheSessionStartsOneSamplerAndStopsIt) {
         events.next_message(10ms);
     }
     EXPECT_EQ(session.use_count(), 1);
+
+    // A sampler dropped without a stop ends its task all the same.
+    std::optional<session::MonitorSampler> dropped(std::in_place);
+    dropped->start(harness.runtime().executor(), events.sink(), session, quick());
+    EXPECT_TRUE(next_sample());
+    dropped.reset();
+    for (auto deadline = std::chrono::steady_clock::now() + 60s;
+         session.use_count() > 1 && std::chrono::steady_clock::now() < deadline;) {
+        events.next_message(10ms);
+    }
+    EXPECT_EQ(session.use_count(), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/log.hpp"
 #include "platform/work_folder.hpp"
 #include "ui/app/app_frame.hpp"
+#include "ui/app/session_tabs.hpp"
 #include "ui/images/app_icon.hpp"
 
 namespace skelvane::ui::app {
@@ -77,8 +78,14 @@ Result<std::unique_ptr<App>> App::create(WindowSystem& windows, FontLibrary& fon
 
 App::~App() {
     std::lock_guard lock(shared_->mutex);
-    if (shared_->state)
-        for (AppWindow& window : shared_->state->windows) window.native_window = {};
+    if (shared_->state) {
+        AppState& state = *shared_->state;
+        for (AppWindow& window : state.windows) {
+            close_window_sessions(window, state.session_ctx);
+            window.native_window = {};
+        }
+    }
+    // After every session has let go of its local copies.
     platform::remove_local_work_dir();
 }
 

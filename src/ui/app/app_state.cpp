@@ -16,6 +16,12 @@ AppWindow* AppState::window_by_number(std::uint64_t number) {
     return nullptr;
 }
 
+std::pair<AppWindow*, Session*> AppState::find_session(std::uint64_t session_id) {
+    for (AppWindow& window : windows)
+        if (Session* session = window.find_tab(session_id)) return {&window, session};
+    return {nullptr, nullptr};
+}
+
 StartServices system_start_services(std::function<void(i18n::Language)> install_fonts, WakeFn wake) {
     return {
         .locale = platform::system_locale(),

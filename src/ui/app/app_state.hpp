@@ -26,6 +26,7 @@
 #include "session/session_context.hpp"
 #include "ui/app/app_window.hpp"
 #include "ui/notifications/notifications.hpp"
+#include "ui/snippets/snippets_manager.hpp"
 
 namespace skelvane::ui::app {
 
@@ -39,6 +40,7 @@ using WakeFn = std::function<void(std::uint64_t window, std::chrono::millisecond
 // the end of the drawing of a window (manage_windows).
 namespace requests {
 struct NewWindow {
+    std::optional<Session> session;  // moved into the new window
     std::optional<ImVec2> position;  // outer position of the new window
 };
 struct UpdateHost {
@@ -71,6 +73,8 @@ struct AppState {
     std::vector<WindowRequest> window_requests;
     // The settings dialog's working copy, while it is open.
     std::optional<config::Settings> settings_edit;
+    // The snippets manager's working copy, while it is open.
+    std::optional<snippets::SnippetsEdit> snippets_edit;
     // Theme and scale installed last; no theme until the first frame.
     std::optional<std::string> applied_theme;
     float applied_ui_scale = 1.0f;
@@ -96,6 +100,9 @@ struct AppState {
     // settings: what the interface shows.
     const config::Settings& effective_settings() const { return settings_edit ? *settings_edit : settings; }
     AppWindow* window_by_number(std::uint64_t number);
+    // The window that holds the session, and the session; windows in list
+    // order, tabs in tab order.
+    std::pair<AppWindow*, Session*> find_session(std::uint64_t session_id);
     void request_repaint(std::uint64_t window, std::chrono::milliseconds after = {}) const {
         if (wake) wake(window, after);
     }

@@ -9,6 +9,12 @@ namespace skelvane::ui::app {
 AppWindow::AppWindow(std::uint64_t number, std::shared_ptr<session::RepaintRoutes> routes)
     : repaint_routes(std::move(routes)), number(number) {}
 
+Session* AppWindow::find_tab(std::uint64_t session_id) {
+    for (Session& session : tabs)
+        if (session.id == session_id) return &session;
+    return nullptr;
+}
+
 std::string window_title(std::uint64_t number) {
     return number == 0 ? std::string("Skelvane") : "Skelvane " + std::to_string(number + 1);
 }

@@ -7,14 +7,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 
 #include "core/uuid.hpp"
 #include "session/event_sink.hpp"
 #include "ui/app/ui_thread_bound.hpp"
+#include "ui/home/host_dialog.hpp"
 #include "ui/home/host_list.hpp"
 #include "ui/notifications/notifications.hpp"
+#include "ui/session/session.hpp"
 
 namespace skelvane::ui {
 class NativeWindow;
@@ -29,11 +32,15 @@ struct AppWindow {
     std::optional<std::uint64_t> active_tab;
     // The session waiting for the "Закрыть сессию?" confirmation.
     std::optional<std::uint64_t> close_session_request;
+    // The session tabs in tab order.
+    std::vector<Session> tabs;
     std::string host_search;
     std::string quick_connect;
     ToastList toasts;
     std::string snippet_search;
     bool snippet_to_all = false;
+    // The open host editor.
+    std::optional<home::HostDialog> host_dialog;
     // The OS window, once the window system has shown it.
     UiThreadBound<NativeWindow*> native_window;
     std::shared_ptr<session::RepaintRoutes> repaint_routes;
@@ -50,6 +57,8 @@ struct AppWindow {
 
     // The home screen's grouping of the hosts, kept from frame to frame.
     home::HostListCache host_list_cache;
+
+    Session* find_tab(std::uint64_t session_id);
 };
 
 // "Skelvane" for the root window, "Skelvane {number + 1}" for the others.

@@ -81,6 +81,9 @@ TabResponse tab_button(const TabSpec& tab) {
     bool hovered = false;
     bool held = false;
     bool pressed = false;
+    // The id is not made through the window's id stack, which would keep
+    // it alive: a tab held across frames (a drag) must say so itself.
+    ImGui::KeepAliveID(tab.id);
     if (ImGui::ItemAdd(result.rect, tab.id)) {
         const ImGuiButtonFlags buttons = session_tab
                                              ? ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonMiddle

@@ -26,10 +26,13 @@ void endpoint(std::string_view salt, std::string& host, std::uint16_t& port) {
     ImGui::PushID(salt.data(), salt.data() + salt.size());
     text_input({.id = "##host", .text = &host, .desired_width = HOST_WIDTH});
     ImGui::SameLine();
+    const float row_top = ImGui::GetCursorPosY();
     const FontSelection font = body_font();
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (FIELD_MIN_HEIGHT - font.size) * 0.5f);
+    ImGui::SetCursorPosY(row_top + (FIELD_MIN_HEIGHT - font.size) * 0.5f);
     label(":", font, ui_palette().text);
+    // The port field stands level with the host field, not with the colon.
     ImGui::SameLine();
+    ImGui::SetCursorPosY(row_top);
     number_field({.id = "##port", .min = 0, .max = 65535, .speed = 1.0f, .width = PORT_WIDTH}, port);
     ImGui::PopID();
 }

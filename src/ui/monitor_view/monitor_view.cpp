@@ -36,6 +36,7 @@ constexpr float FRAME_SIDES = 30.0f;
 constexpr float CHART_HEIGHT = 56.0f;
 constexpr float VALUE_SECONDS = 0.45f;
 constexpr double REPAINT_SECONDS = 0.033;
+constexpr float SIDE_MARGIN = 8.0f;
 
 struct Bar {
     float fraction = 0.0f;
@@ -328,7 +329,12 @@ void show_monitor(const monitor::MonitorState& state, std::uint64_t session_id) 
         return;
     }
     const MonitorFigures figures = state.figures.value_or(MonitorFigures{});
-    ImGui::BeginChild(monitor_id("monitor-scroll", session_id), ImVec2(0.0f, 0.0f), false);
+    // The session view gives its views the whole area; the cards keep a
+    // margin from the window's edges.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(SIDE_MARGIN, 0.0f));
+    ImGui::BeginChild(monitor_id("monitor-scroll", session_id), ImVec2(0.0f, 0.0f), false,
+                      ImGuiWindowFlags_AlwaysUseWindowPadding);
+    ImGui::PopStyleVar();
     monitor_body(state, *state.last_sample, figures, session_id, p);
     ImGui::EndChild();
     request_repaint_after(REPAINT_SECONDS);

@@ -91,6 +91,11 @@ Result<std::unique_ptr<WindowSystem>> WindowSystem::create(FontLibrary& fonts) {
     std::unique_ptr<WindowSystem> system(new WindowSystem(fonts));
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return std::unexpected(sdl_error("SDL video"));
     system->video_started_ = true;
+    // Without a display SDL falls back to drivers that draw nowhere; only
+    // someone who asks for one by name gets it.
+    const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER"))
+        return std::unexpected(Error("SDL video: no X11 or Wayland display (DISPLAY, WAYLAND_DISPLAY)"));
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

@@ -3,6 +3,7 @@
 #include "ui/session/session_bar.hpp"
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "config/labels.hpp"
@@ -67,6 +68,7 @@ RightButtons right_buttons(const Session& s, bool snippets) {
 }
 
 constexpr float kSearchButton = 30.0f;
+constexpr float kCompactBelow = 720.0f;
 
 float right_width(const RightButtons& b, const std::string& ports_caption) {
     const float gap = ImGui::GetStyle().ItemSpacing.x;
@@ -111,24 +113,31 @@ std::optional<snippets::SnippetPick> session_bar(Session& s, const session::Sess
     const auto segments = view_segments();
     ViewMode view = s.view;
     ImGui::PushID("segmented");
-    if (segmented_control<ViewMode>(view, segments, true)) {
+    // Icons alone (their names as tooltips) where the bar is narrow.
+    if (segmented_control<ViewMode>(view, segments, bar_width < kCompactBelow)) {
         s.set_view(view, ctx);
         request_repaint();
     }
     ImGui::PopID();
 
-    // Connection status.
-    ImGui::SameLine();
-    status_dot(status_colour(s.state, p));
-    ImGui::SameLine();
-    if (s.connecting()) {
-        spinner(14.0f);
+    // Connection status, centred on the switcher's row.
+    const float row_middle = (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) * 0.5f;
+    auto on_row = [&](float height) {
         ImGui::SameLine();
+        ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, std::floor(row_middle - height * 0.5f)));
+    };
+    const float text_height = text_size(body_font(), "Ag").y;
+    on_row(10.0f);
+    status_dot(status_colour(s.state, p));
+    if (s.connecting()) {
+        on_row(14.0f);
+        spinner(14.0f);
+        on_row(text_height);
         label(tr("Подключение…"), body_font(), p.text);
-    } else if (s.connected()) {
-        label(tr("Подключено"), body_font(), p.text);
     } else {
-        label(elide(body_font(), one_line(state_text(s.state)), bar_width * 0.4f), body_font(), p.text);
+        on_row(text_height);
+        label(s.connected() ? tr("Подключено") : elide(body_font(), one_line(state_text(s.state)), bar_width * 0.4f),
+              body_font(), p.text);
     }
 
     const auto rows = forwards_view::forward_rows(s.forwards);
@@ -138,16 +147,21 @@ std::optional<snippets::SnippetPick> session_bar(Session& s, const session::Sess
     const float right = right_width(buttons, ports_caption);
     const float room = bar_left + bar_width - right - (ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x) -
                        ImGui::GetStyle().ItemSpacing.x;
-    if (room > 60.0f) ImGui::SameLine(), label(elide(body_font(), config::address_label(s.profile), room - 8.0f), body_font(), p.text_muted);
+    if (room > 60.0f) {
+        on_row(text_height);
+        label(elide(body_font(), config::address_label(s.profile), room - 8.0f), body_font(), p.text_muted);
+    }
 
     // Buttons, placed from the right edge.
     bool first = true;
-    auto next = [&] {
+    auto next = [&](float height) {
         ImGui::SameLine(first ? bar_left + bar_width - right : 0.0f);
+        ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, std::floor(row_middle - height * 0.5f)));
         first = false;
     };
+    constexpr float kButtonHeight = 32.0f;
     if (buttons.search) {
-        next();
+        next(kSearchButton);
         if (icon_button("🔎", tr("Поиск в терминале (Cmd+F)")).clicked) {
             s.search = std::string();
             s.search_no_match = false;
@@ -155,29 +169,29 @@ std::optional<snippets::SnippetPick> session_bar(Session& s, const session::Sess
         }
     }
     if (buttons.snippets) {
-        next();
+        next(kButtonHeight);
         pick = snippets_button(*snippet_source);
     }
     if (buttons.ports) {
-        next();
+        next(kButtonHeight);
         forwards_view::ForwardsPanel panel{s.id, rows, &s.forward_form, s.connected()};
         auto actions = forwards_view::ports_button(panel);
         if (actions.stop) s.stop_forward(*actions.stop);
         if (actions.start) s.spawn_forward(std::move(*actions.start), ctx);
     }
     if (buttons.new_shell) {
-        next();
+        next(kButtonHeight);
         if (secondary_button(tr("Новый shell")).clicked) s.open_shell(ctx);
     }
     if (buttons.disconnect) {
-        next();
+        next(kButtonHeight);
         if (secondary_button(tr("Отключиться")).clicked) {
             s.close(ctx);
             s.state = connection_state::Disconnected{tr("Отключено")};
         }
     }
     if (buttons.reconnect) {
-        next();
+        next(kButtonHeight);
         if (primary_button(tr("⟳ Переподключиться")).clicked) s.connect(ctx);
     }
     show_external_edits(s.external_edits, s.id, ctx.settings.external_editor);

@@ -3,6 +3,7 @@
 #include <SDL_scancode.h>
 
 #include <chrono>
+#include <cmath>
 
 #include "config/labels.hpp"
 #include "i18n/i18n.hpp"
@@ -61,19 +62,30 @@ SearchRequest search_bar_contents(Session& s) {
     return request;
 }
 
+// The bar is as tall as its contents were in the previous frame.
 void search_bar(Session& s, const ImRect& host) {
     const UiPalette p = ui_palette();
+    const ImVec2 padding(8.0f, 6.0f);
+    const ImGuiID id = ImGui::GetID("term-search");
+    ImGuiStorage& memory = temp_memory();
+    const ImGuiID height_key = derived_id(id, "height");
+    const float height = load_f32(memory, height_key).value_or(44.0f);
     ImGui::SetCursorScreenPos(ImVec2(host.Max.x - 380.0f, host.Min.y + 10.0f));
     ImGui::PushStyleColor(ImGuiCol_ChildBg, im_vec4(p.surface));
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 8.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8.0f, 6.0f));
-    ImGui::BeginChild(ImGui::GetID("term-search"), ImVec2(370.0f, 0.0f),
-                      false, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_AlwaysUseWindowPadding |
-                                 ImGuiWindowFlags_NoScrollbar);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
+    ImGui::BeginChild(id, ImVec2(370.0f, height), false,
+                      ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar |
+                          ImGuiWindowFlags_NoScrollWithMouse);
     const SearchRequest request = search_bar_contents(s);
+    const float measured = std::ceil(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + padding.y);
     ImGui::EndChild();
     ImGui::PopStyleVar(2);
     ImGui::PopStyleColor();
+    if (measured != height) {
+        store_f32(memory, height_key, measured);
+        request_repaint();
+    }
 
     if (request.step != SearchStep::None) {
         const bool found = terminal::search_terminal(s.terminal, *s.search, request.step == SearchStep::Previous);

@@ -10,6 +10,7 @@
 
 #include "config/config_files.hpp"
 #include "i18n/language_choice.hpp"
+#include "ui/app/early_start.hpp"
 #include "ui/app/test_app.hpp"
 
 namespace skelvane::ui::app {
@@ -91,6 +92,25 @@ TEST_F(AppStateTest, AnAutoLanguageFollowsTheSystemLocaleAndItsFontsComeFirst) {
     services.install_fonts = [&](i18n::Language language) { installed.push_back(language); };
     EXPECT_EQ(make_state(std::move(services))->applied_language, i18n::Language::German);
     EXPECT_EQ(installed, std::vector{i18n::Language::German});
+}
+
+TEST_F(AppStateTest, TheStartLanguageIsFoundWithoutTouchingTheSettingsFile) {
+    using i18n::Language;
+    EXPECT_EQ(peek_start_language(dir.path(), "ko_KR"), Language::Korean);  // no file
+    for (auto [text, expected] : std::initializer_list<std::pair<const char*, Language>>{
+             {"language = \"de\"\n", Language::German},
+             {"language = \"auto\"\n", Language::Korean},
+             {"language = \"xx\"\n", Language::Korean},
+             {"language = [", Language::Korean},
+         }) {
+        dir.write("settings.toml", text);
+        EXPECT_EQ(peek_start_language(dir.path(), "ko_KR"), expected) << text;
+        EXPECT_EQ(make_state(test_services(dir.path(), wakes, "ko_KR"))->applied_language, expected) << text;
+    }
+    fs::remove(dir / "settings.toml.broken");
+    dir.write("settings.toml", "language = [");
+    peek_start_language(dir.path(), "ko_KR");
+    EXPECT_FALSE(fs::exists(dir / "settings.toml.broken"));
 }
 
 TEST_F(AppStateTest, SaveFailuresBecomeNoticesAndKeepWhatIsInMemory) {

@@ -33,9 +33,9 @@ protected:
         };
     }
     ImVec2 centre_of(std::string_view text) {
-        auto found = ui.find_text(text);
+        auto found = ui.find_exact(text);
         EXPECT_TRUE(found) << text;
-        return found ? ImVec2((found->min.x + found->max.x) / 2, (found->min.y + found->max.y) / 2) : ImVec2();
+        return found ? found->centre() : ImVec2();
     }
 
     TempDir dir;
@@ -70,8 +70,8 @@ TEST_F(WindowUiTest, ThePickedThemeShowsWhileTheSettingsDialogIsOpenAndGoesWithI
     open_settings_dialog(*state, 0);
     state->settings_edit->theme = "Velmor Light";
     ui.frames(2, frame());
-    const UiPalette light = palette_from_theme(*style::theme_by_name("Velmor Light"));
-    EXPECT_EQ(ui.fill_colour_at(ImVec2(600, 740)), IM_COL32(light.panel.r, light.panel.g, light.panel.b, 255));
+    // Under the dialog's backdrop: the window's installed palette.
+    EXPECT_EQ(cached_palette(*ui.context()), palette_from_theme(*style::theme_by_name("Velmor Light")));
     state->settings_edit.reset();
     ui.frames(2, frame());
     const UiPalette dark = palette_from_theme(style::all_themes().front());
@@ -85,6 +85,15 @@ TEST_F(WindowUiTest, TheSettingsButtonOpensTheDialogInThisWindow) {
     ASSERT_TRUE(state->settings_edit);
     EXPECT_EQ(*state->settings_edit, state->settings);
     EXPECT_EQ(state->settings_owner, 0u);
+    ui.frames(2, frame());
+    EXPECT_TRUE(ui.find_text(i18n::tr("Настройки")));
+}
+
+TEST_F(WindowUiTest, HomeScreenRequestsReachTheWindow) {
+    ui.frames(2, frame());
+    ui.click(centre_of(i18n::tr("+ Новый сервер")), frame());
+    ASSERT_TRUE(state->windows.front().host_dialog);
+    EXPECT_TRUE(state->windows.front().host_dialog->is_new);
 }
 
 TEST_F(WindowUiTest, CtrlShiftNOpensANewWindowBesideThisOne) {

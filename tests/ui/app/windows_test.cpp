@@ -34,7 +34,7 @@ protected:
 };
 
 TEST_F(WindowsTest, WindowNumbersAndTitlesAreNeverReused) {
-    state->window_requests.emplace_back(requests::NewWindow{ImVec2(132, 64)});
+    state->window_requests.emplace_back(requests::NewWindow{.session = std::nullopt, .position = ImVec2(132, 64)});
     manage_windows(*state, 0);
     ASSERT_EQ(numbers(), (std::vector<std::uint64_t>{0, 1}));
     EXPECT_EQ(window(1).initial_position->x, 132.0f);

@@ -22,6 +22,11 @@ TEST(ForwardForm, RowsFollowTheKindAndTheDestinationComesBack) {
     EXPECT_TRUE(ui.find_text("Локальный порт"));
     EXPECT_TRUE(ui.find_text("Куда (с сервера)"));
     EXPECT_TRUE(ui.find_text("5432"));
+    // The port field stands level with the host field beside it.
+    auto host = ui.find_text("db.internal");
+    auto port = ui.find_text("5432");
+    ASSERT_TRUE(host && port);
+    EXPECT_NEAR(port->max.y, host->max.y, 1.0f);
 
     auto choose = [&](std::string_view entry) {
         auto combo = ui.find_text(config::forward_kind_label(forward.kind));

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "ui/memory/temp_memory.hpp"
 #include "ui/platform/gl.hpp"
 
 namespace skelvane::ui {
@@ -185,6 +186,23 @@ TEST_F(WindowSystemTest, ARepaintRequestFromAnotherThreadWakesTheLoopForThatWind
         system_->pump_events(60s);
     EXPECT_TRUE(first.wants_frame());
     EXPECT_TRUE(second.wants_frame());
+}
+
+// A view that moves while nothing happens (live counters) asks for a frame
+// after a delay: the loop wakes for it by itself, and only for that window.
+TEST_F(WindowSystemTest, AFrameAskedForAfterADelayComesWithoutAnyEvent) {
+    NativeWindow& first = open(320, 200);
+    NativeWindow& second = open(320, 200);
+    while (first.wants_frame() || second.wants_frame()) {
+        system_->pump_events(0ms);
+        system_->draw_windows([](NativeWindow&) {});
+    }
+    system_->draw_window(second, [](NativeWindow&) { request_repaint_after(0.05); });
+    ASSERT_FALSE(second.wants_frame());
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!second.wants_frame() && std::chrono::steady_clock::now() < deadline) system_->pump_events(60s);
+    EXPECT_TRUE(second.wants_frame());
+    EXPECT_FALSE(first.wants_frame());
 }
 
 }  // namespace
