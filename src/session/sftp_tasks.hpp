@@ -5,6 +5,7 @@
 // true), a helper command with CommandDone.
 #include <asio/awaitable.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 
 #include "session/event_sink.hpp"
 #include "sftp/file_entry.hpp"
+#include "sftp/remote_command.hpp"
 #include "sftp/staging.hpp"
 #include "sftp/transfer.hpp"
 
@@ -117,5 +119,19 @@ asio::awaitable<void> drop_fetch_task(EventSink sink, std::shared_ptr<sftp::Sftp
 // already there is skipped): one MovedOrCopied.
 asio::awaitable<void> move_entries_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client,
                                         std::vector<sftp::FileEntry> entries, std::string target_dir);
+
+// ---- properties ----
+
+// The whole properties command may run this long.
+inline constexpr std::chrono::seconds kPropsTimeLimit{165};
+
+// SftpProps with the entry's attributes (LSTAT; READLINK and STAT for a
+// link), then, unless that failed, PropsDetails from the properties command
+// run over `ssh` ("нет подключения" without one). The cancel signal, sent or
+// dropped, ends the command with "отменено".
+asio::awaitable<void> probe_properties(EventSink sink, std::string path, std::shared_ptr<sftp::SftpClient> client,
+                                       std::uint64_t probe_id, std::shared_ptr<ssh::SshSession> ssh,
+                                       std::optional<sftp::CancelSignal> cancel,
+                                       std::chrono::milliseconds time_limit = kPropsTimeLimit);
 
 }  // namespace skelvane::session

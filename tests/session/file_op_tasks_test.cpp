@@ -21,11 +21,9 @@ class FileOpTasks : public SftpPeerTest {
 protected:
     template <class Event>
     Event next() {
-        auto message = app.next_message(60s);
-        EXPECT_TRUE(message);
-        if (!message || !std::holds_alternative<Event>(message->event)) return Event{};
+        auto event = next_event<Event>(app);
         EXPECT_FALSE(app.next_message(20ms));  // exactly one event
-        return std::move(std::get<Event>(message->event));
+        return event;
     }
     OpFinished finished(asio::awaitable<void> task) {
         peer.harness.run(std::move(task));

@@ -22,12 +22,7 @@ class SftpTasks : public ::testing::Test {
 protected:
     template <class Event>
     Event next() {
-        auto message = app.next_message(60s);
-        EXPECT_TRUE(message);
-        if (!message) return Event{};
-        EXPECT_TRUE(std::holds_alternative<Event>(message->event)) << message->event.index();
-        if (!std::holds_alternative<Event>(message->event)) return Event{};
-        return std::move(std::get<Event>(message->event));
+        return next_event<Event>(app);
     }
     void expect_nothing_more() { EXPECT_FALSE(app.next_message(50ms)); }
 

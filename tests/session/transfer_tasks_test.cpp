@@ -23,13 +23,7 @@ protected:
     fs::path new_staging(std::string_view label) { return sftp::staging_dir(label).value(); }
     template <class Event>
     Event next() {
-        auto message = app.next_message(60s);
-        EXPECT_TRUE(message);
-        if (!message || !std::holds_alternative<Event>(message->event)) {
-            ADD_FAILURE() << "another event: " << (message ? message->event.index() : 99);
-            return Event{};
-        }
-        return std::move(std::get<Event>(message->event));
+        return next_event<Event>(app);
     }
     void nothing_more() { EXPECT_FALSE(app.next_message(20ms)); }
     std::vector<sftp::FileEntry> entries(std::initializer_list<std::string_view> names) {
@@ -90,6 +84,13 @@ TEST_F(TransferTasks, CopiesForAnotherWindow) {
     peer.harness.run(session::cross_window_copy_task(app.sink(), client, entries({"a"}), "/target", guard, 42,
                                                      progress(), 4));
     EXPECT_FALSE(next<TransferDone>().result);
+
+    // Outside the private work folder nothing is staged.
+    auto elsewhere = std::make_shared<files::StagingGuard>(local / "elsewhere");
+    peer.harness.run(session::cross_window_copy_task(app.sink(), client, entries({"a"}), "/target", elsewhere, 42,
+                                                     progress(), 4));
+    EXPECT_FALSE(next<TransferDone>().result);
+    EXPECT_FALSE(fs::exists(local / "elsewhere/a"));
     nothing_more();
 }
 
