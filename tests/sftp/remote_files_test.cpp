@@ -76,9 +76,10 @@ TEST_F(RemoteFiles, WritesReplaceTheFileWhole) {
     struct stat info {};
     ASSERT_EQ(::stat(peer.remote("kept").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    // Through a hidden new file, flushed and renamed over the old one.
+    // A new file is written in place; an old one is replaced through a
+    // hidden new file, flushed and renamed over it.
     EXPECT_EQ(peer.log_lines("fsync \"").size(), 1u) << peer.server_log();
-    EXPECT_EQ(peer.log_lines("posix-rename old").size(), 2u);
+    EXPECT_EQ(peer.log_lines("posix-rename old").size(), 1u);
 
     // A link stays a link: its target gets the bytes.
     peer.put("target", "x");
