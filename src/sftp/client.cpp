@@ -354,11 +354,19 @@ asio::awaitable<Result<std::string>> SftpClient::readlink(std::string path) {
 }
 
 asio::awaitable<Result<RemoteFile>> SftpClient::open(std::string path, std::uint32_t pflags, Attributes attrs) {
+    co_return co_await open_reply(open_request(path, pflags, attrs));
+}
+
+PendingReply SftpClient::open_request(std::string_view path, std::uint32_t pflags, const Attributes& attrs) {
     auto body = path_body(path);
     ssh::put_uint32(body, pflags);
     put_attributes(body, attrs);
+    return send(packet::OPEN, std::move(body));
+}
+
+asio::awaitable<Result<RemoteFile>> SftpClient::open_reply(PendingReply pending) {
     // Handles are at most 256 bytes long.
-    auto handle = expect_string(co_await call(packet::OPEN, std::move(body)), packet::HANDLE, 256);
+    auto handle = expect_string(co_await wait(std::move(pending)), packet::HANDLE, 256);
     if (!handle) co_return std::unexpected(handle.error());
     co_return RemoteFile(shared_from_this(), std::move(*handle));
 }

@@ -90,6 +90,9 @@ public:
     asio::awaitable<Result<std::optional<Attributes>>> lstat_if_exists(std::string path);
     asio::awaitable<Result<std::string>> readlink(std::string path);
     asio::awaitable<Result<RemoteFile>> open(std::string path, std::uint32_t pflags, Attributes attrs = {});
+    // The same in two steps, so that other requests can go out meanwhile.
+    PendingReply open_request(std::string_view path, std::uint32_t pflags, const Attributes& attrs = {});
+    asio::awaitable<Result<RemoteFile>> open_reply(PendingReply pending);
     // OPENDIR, READDIR to the end, CLOSE.
     asio::awaitable<Result<std::vector<NameRecord>>> read_dir(std::string path);
     asio::awaitable<Status> setstat(std::string path, Attributes attrs);

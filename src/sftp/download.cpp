@@ -75,14 +75,22 @@ struct Download {
     std::shared_ptr<TransferProgress> progress;
     std::vector<platform::FileIdentity> ancestors;
 
-    asio::awaitable<Status> entry(std::string remote, fs::path local, bool top, int depth);
+    // `known`: the entry's own attributes from its folder's listing, which
+    // spare an LSTAT.
+    asio::awaitable<Status> entry(std::string remote, fs::path local, bool top, int depth,
+                                  std::optional<Attributes> known = {});
     asio::awaitable<Status> folder(std::string remote, fs::path local, int depth);
     asio::awaitable<Status> file(std::string remote, fs::path local, std::optional<std::uint64_t> size);
 };
 
-asio::awaitable<Status> Download::entry(std::string remote, fs::path local, bool top, int depth) {
+asio::awaitable<Status> Download::entry(std::string remote, fs::path local, bool top, int depth,
+                                        std::optional<Attributes> known) {
     if (auto ok = check_cancelled(*progress); !ok) co_return ok;
-    auto attrs = co_await attributes_of(*client, remote, top);
+    Result<Attributes> attrs = Attributes{};
+    if (known)
+        attrs = *known;
+    else
+        attrs = co_await attributes_of(*client, remote, top);
     if (!attrs) co_return std::unexpected(std::move(attrs.error()));
     if (mode_is_dir(attrs->permissions)) co_return co_await folder(std::move(remote), std::move(local), depth);
     // Below the top only regular files: no link, pipe or device (whose reads
@@ -110,7 +118,9 @@ asio::awaitable<Status> Download::folder(std::string remote, fs::path local, int
     for (auto& e : *entries) {
         if (e.is_symlink) continue;
         auto child = local / unique_name(sanitize_local_name(e.name), used);
-        auto done = co_await entry(std::move(e.path), std::move(child), false, depth + 1);
+        std::optional<Attributes> known;
+        if (e.permissions) known = Attributes{e.size, {}, {}, e.permissions, {}, e.mtime};
+        auto done = co_await entry(std::move(e.path), std::move(child), false, depth + 1, known);
         if (!done) co_return done;
     }
     ancestors.pop_back();

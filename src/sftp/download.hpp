@@ -8,7 +8,8 @@
 // ".part" file it made and leaves an older file of the final name alone.
 //
 // The path given may be a link and is followed; below it nothing is: links
-// are skipped and entries are classified by LSTAT, folders are entered at
+// are skipped and entries are classified by their own attributes (the
+// listing's, else LSTAT), folders are entered at
 // most kMaxTreeDepth deep, and a local folder that turns out to be one of
 // its own ancestors (a local link) fails the download. Remote names become
 // sanitized local names, always direct children of their folder; two names

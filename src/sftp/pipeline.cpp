@@ -25,11 +25,14 @@ asio::awaitable<Status> read_pipelined(RemoteFile& file, std::optional<std::uint
     for (;;) {
         if (auto ok = check(); !ok) co_return ok;
         while (in_flight.size() < kPipelineDepth) {
-            // Past the hinted end only one request at a time.
+            // Requests end at the hinted end, one more starts there (the end
+            // of file comes with the data), and past it one at a time.
             const bool past_hint = size_hint && next > *size_hint;
             if (past_hint && !in_flight.empty()) break;
-            in_flight.push_back({next, length, file.read_request(next, length)});
-            next += length;
+            std::uint32_t ask = length;
+            if (size_hint && next < *size_hint) ask = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, *size_hint - next));
+            in_flight.push_back({next, ask, file.read_request(next, ask)});
+            next += ask;
         }
         Slot slot = std::move(in_flight.front());
         in_flight.pop_front();

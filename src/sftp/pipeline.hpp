@@ -4,8 +4,9 @@
 // Reading keeps up to kPipelineDepth READs outstanding and hands the bytes
 // on strictly in file order. A reply shorter than asked for is not the end:
 // the rest of that range is asked for again. Only an end-of-file status ends
-// the file. With a size hint, requests go one past the hinted end and then
-// one at a time, so a small file costs two requests, not sixty-four.
+// the file. With a size hint, requests end at the hinted end and one more
+// starts there, sent together, and past it they go one at a time: a small
+// file costs two requests at once, not sixty-four.
 //
 // Writing keeps up to kPipelineDepth WRITEs outstanding, each at most the
 // server's write length; a write counts once the server has confirmed it.

@@ -25,15 +25,21 @@ std::string hidden_name_beside(const std::string& target) {
 asio::awaitable<Result<Replacement>> in_place(std::shared_ptr<SftpClient> client, std::string target, bool existed) {
     auto file = co_await client->open(target, open_flags::WRITE | open_flags::CREATE | open_flags::TRUNCATE);
     if (!file) co_return std::unexpected(std::move(file.error()));
-    co_return Replacement{client, std::move(*file), std::move(target), std::nullopt, existed};
+    co_return Replacement{client, std::move(*file), std::move(target), std::nullopt, existed, false};
 }
 
 }  // namespace
 
 asio::awaitable<Result<Replacement>> open_replacement(std::shared_ptr<SftpClient> client, std::string target) {
+    // A new target is written in place, created exclusively: nothing can be
+    // lost there. Asked together with the LSTAT that the other cases need.
+    auto created = client->open_request(target, open_flags::WRITE | open_flags::CREATE | open_flags::EXCLUSIVE);
     auto existing = co_await client->lstat_if_exists(target);
+    auto fresh = co_await client->open_reply(std::move(created));
+    if (fresh) co_return Replacement{client, std::move(*fresh), std::move(target), std::nullopt, false, true};
     if (!existing) co_return std::unexpected(std::move(existing.error()));
-    const bool existed = existing->has_value();
+    if (!existing->has_value()) co_return std::unexpected(std::move(fresh.error()));
+    const bool existed = true;
     if (existed) {
         const auto mode = (*existing)->permissions;
         if (!mode || (*mode & MODE_TYPE_MASK) != MODE_TYPE_REGULAR) co_return co_await in_place(client, std::move(target), true);
@@ -55,7 +61,7 @@ asio::awaitable<Result<Replacement>> open_replacement(std::shared_ptr<SftpClient
             co_return co_await in_place(client, std::move(target), true);
         }
     }
-    co_return Replacement{client, std::move(*file), std::move(target), std::move(temp), existed};
+    co_return Replacement{client, std::move(*file), std::move(target), std::move(temp), existed, false};
 }
 
 asio::awaitable<Status> finish_replacement(Replacement& r) {
@@ -78,6 +84,7 @@ asio::awaitable<Status> finish_replacement(Replacement& r) {
 asio::awaitable<void> abandon_replacement(Replacement& r) {
     (void)co_await r.file.close();
     if (r.temp) (void)co_await r.client->remove(*r.temp);
+    if (r.created) (void)co_await r.client->remove(r.target);
 }
 
 }  // namespace skelvane::sftp

@@ -1,5 +1,6 @@
 #pragma once
-// Replacing a remote file without ever leaving it half-written: the new
+// Replacing a remote file without ever leaving it half-written. A target
+// that does not exist yet is created exclusively and written in place. Else the new
 // bytes go to a hidden file beside the target, created exclusively with the
 // target's permission bits; once complete it is flushed to disk
 // (fsync@openssh.com) and renamed over the target (posix-rename@openssh.com,
@@ -27,6 +28,7 @@ struct Replacement {
     std::string target;
     std::optional<std::string> temp;  // the hidden new file; none when writing in place
     bool target_existed = false;
+    bool created = false;  // a new target written in place
 };
 
 // Errors are the server's, without context.

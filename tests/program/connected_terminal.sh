@@ -84,16 +84,26 @@ for _ in $(seq 150); do
   sleep 0.1
 done
 [ -n "$connected" ] || { echo "the server saw no login; its log:"; cat "$work/sshd.log"; exit 1; }
-sleep 1
+# The session bar's status dot turns green once the tab has applied the
+# connection (and the terminal has the keyboard).
+green() { local r g b; read -r r g b <<< "$1"; [ "$g" -gt $((r + 40)) ] && [ "$g" -gt $((b + 20)) ]; }
+for _ in $(seq 150); do
+  green "$(pixel 200 70)" && break
+  sleep 0.1
+done
+green "$(pixel 200 70)" || { echo "the session bar shows no connection: pixel $(pixel 200 70)"; exit 1; }
 
 xdotool windowfocus --sync "$window"
-xdotool type --delay 10 "clear; printf '\\033[41m%100s\\033[0m' ''"
-xdotool key Return
 band=
-for _ in $(seq 100); do
-  band=$(pixel 300 113)
-  red "$band" && break
-  sleep 0.1
+# Typed again when a loaded display dropped keys.
+for _ in 1 2 3; do
+  xdotool type --delay 10 "clear; printf '\\033[41m%100s\\033[0m' ''"
+  xdotool key Return
+  for _ in $(seq 50); do
+    band=$(pixel 300 113)
+    red "$band" && break 2
+    sleep 0.1
+  done
 done
 red "$band" || { echo "no red band in the terminal: pixel $band"; exit 1; }
 

@@ -76,9 +76,10 @@ TEST_F(RemoteFiles, WritesReplaceTheFileWhole) {
     struct stat info {};
     ASSERT_EQ(::stat(peer.remote("kept").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    // Through a hidden new file, flushed and renamed over the old one.
+    // A new file is written in place; an old one is replaced through a
+    // hidden new file, flushed and renamed over it.
     EXPECT_EQ(peer.log_lines("fsync \"").size(), 1u) << peer.server_log();
-    EXPECT_EQ(peer.log_lines("posix-rename old").size(), 2u);
+    EXPECT_EQ(peer.log_lines("posix-rename old").size(), 1u);
 
     // A link stays a link: its target gets the bytes.
     peer.put("target", "x");
@@ -92,6 +93,19 @@ TEST_F(RemoteFiles, WritesReplaceTheFileWhole) {
     for (const auto& e : std::filesystem::directory_iterator(peer.files.path())) left.push_back(e.path().filename());
     std::ranges::sort(left);
     EXPECT_EQ(left, (std::vector<std::string>{"kept", "new", "target", "via"}));
+}
+
+// Without posix-rename and fsync the old file is removed, then the new one
+// renamed into its place.
+TEST(RemoteFilesPlainServer, ReplacesWithoutTheExtensions) {
+    SftpPeer peer({"-P posix-rename,fsync,limits"});
+    auto client = peer.client();
+    peer.put("kept", "old content", 0600);
+    auto replaced = peer.harness.run(sftp::write_remote_file(client, peer.remote("kept"), "new"));
+    ASSERT_TRUE(replaced) << replaced.error().render() << peer.server_log();
+    EXPECT_EQ(peer.content("kept"), "new");
+    EXPECT_TRUE(peer.log_lines("posix-rename old").empty());
+    EXPECT_EQ(peer.log_lines("rename old").size(), 1u);
 }
 
 TEST_F(RemoteFiles, RenameNeverReplaces) {

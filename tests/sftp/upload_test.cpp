@@ -54,11 +54,14 @@ TEST_F(Upload, TreesGoInCodePointOrderIntoFoldersThatMayExist) {
         auto name = line.substr(line.find(peer.remote("tree/")) + peer.remote("tree/").size());
         opened.push_back(name.substr(0, name.find('"')));
     }
-    ASSERT_EQ(opened.size(), 4u);
-    EXPECT_TRUE(opened[0].starts_with(".Zeta."));
-    EXPECT_TRUE(opened[1].starts_with(".alpha."));
-    EXPECT_TRUE(opened[2].starts_with(".file10."));
-    EXPECT_TRUE(opened[3].starts_with(".file2."));
+    // New files are created in place; the old alpha is replaced through a
+    // hidden new file.
+    ASSERT_EQ(opened.size(), 5u);
+    EXPECT_EQ(opened[0], "Zeta");
+    EXPECT_EQ(opened[1], "alpha");
+    EXPECT_TRUE(opened[2].starts_with(".alpha."));
+    EXPECT_EQ(opened[3], "file10");
+    EXPECT_EQ(opened[4], "file2");
 }
 
 TEST_F(Upload, LinksAloneUploadNothingAndBadPathsFail) {

@@ -7,46 +7,14 @@
 #include <thread>
 
 #include "ui/memory/temp_memory.hpp"
-#include "ui/platform/gl.hpp"
+#include "ui/testing/screenshot.hpp"
 
 namespace skelvane::ui {
 namespace {
 
 using namespace std::chrono_literals;
 
-// RGBA pixels of the window's back buffer, top row first.
-struct Screenshot {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;
-
-    std::uint32_t at(int x, int y) const {
-        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-        return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-    }
-    int count_not(std::uint32_t colour) const {
-        int n = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) n += at(x, y) != colour;
-        return n;
-    }
-};
-
-// Runs as the last command of the frame, while the renderer draws.
-void read_back(const ImDrawList*, const ImDrawCmd* command) {
-    auto& shot = *static_cast<Screenshot*>(command->UserCallbackData);
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    shot.width = viewport[2];
-    shot.height = viewport[3];
-    std::vector<std::uint8_t> bottom_up(static_cast<std::size_t>(shot.width) * shot.height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, shot.width, shot.height, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
-    shot.rgba.resize(bottom_up.size());
-    const std::size_t row = static_cast<std::size_t>(shot.width) * 4;
-    for (int y = 0; y < shot.height; ++y)
-        std::copy_n(&bottom_up[(shot.height - 1 - y) * row], row, &shot.rgba[y * row]);
-}
+using testing::Screenshot;
 
 constexpr std::uint32_t BACKGROUND = 0x202030;
 
@@ -56,7 +24,7 @@ void draw_scene(Screenshot* shot) {
     draw->AddRectFilled({0, 0}, ImGui::GetIO().DisplaySize, IM_COL32(0x20, 0x20, 0x30, 255));
     draw->AddRectFilled({20, 20}, {120, 80}, IM_COL32(255, 0, 0, 255));
     draw->AddText({20, 100}, IM_COL32(255, 255, 255, 255), "Skelvane — Подключение ✔ 📁");
-    if (shot) draw->AddCallback(read_back, shot);
+    if (shot) testing::capture_frame(*shot);
 }
 
 void push_motion(Uint32 window_id, int x, int y) {
@@ -66,6 +34,24 @@ void push_motion(Uint32 window_id, int x, int y) {
     motion.motion.x = x;
     motion.motion.y = y;
     SDL_PushEvent(&motion);
+}
+
+void push_key(Uint32 window_id, SDL_Scancode key, bool down, Uint16 mods) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = window_id;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = key;
+    event.key.keysym.mod = mods;
+    SDL_PushEvent(&event);
+}
+
+void push_text(Uint32 window_id, const char* text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    event.text.windowID = window_id;
+    SDL_strlcpy(event.text.text, text, sizeof event.text.text);
+    SDL_PushEvent(&event);
 }
 
 class WindowSystemTest : public ::testing::Test {
@@ -186,6 +172,61 @@ TEST_F(WindowSystemTest, ARepaintRequestFromAnotherThreadWakesTheLoopForThatWind
         system_->pump_events(60s);
     EXPECT_TRUE(first.wants_frame());
     EXPECT_TRUE(second.wants_frame());
+
+    // A flood of requests (a shell's output in thousands of pieces) leaves
+    // one event in SDL's queue, so the keys typed meanwhile are not dropped.
+    system_->draw_windows([](NativeWindow&) {});
+    std::thread flood([handle = system_->repaint_handle(), id = first.id()] {
+        for (int i = 0; i < 100000; ++i) handle.request(id);
+    });
+    flood.join();
+    system_->repaint_handle().request(second.id());
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_LASTEVENT), 1);
+    while (!(first.wants_frame() && second.wants_frame()) && std::chrono::steady_clock::now() < deadline)
+        system_->pump_events(60s);
+    EXPECT_TRUE(first.wants_frame());
+    EXPECT_TRUE(second.wants_frame());
+}
+
+// Keys that arrive together (typed while a frame took long) reach the
+// toolkit one a frame, each with the modifiers it was typed with and the
+// text it typed.
+TEST_F(WindowSystemTest, AKeyBurstKeepsItsOrderAndModifiers) {
+    NativeWindow& window = open(320, 200);
+    const Uint32 id = window.id();
+    push_key(id, SDL_SCANCODE_LCTRL, true, KMOD_LCTRL);
+    push_key(id, SDL_SCANCODE_C, true, KMOD_LCTRL);
+    push_key(id, SDL_SCANCODE_C, false, KMOD_LCTRL);
+    push_key(id, SDL_SCANCODE_LCTRL, false, KMOD_NONE);
+    push_key(id, SDL_SCANCODE_X, true, KMOD_NONE);
+    push_text(id, "x");
+    push_key(id, SDL_SCANCODE_X, false, KMOD_NONE);
+    push_key(id, SDL_SCANCODE_RETURN, true, KMOD_NONE);
+    struct Seen {
+        SDL_Scancode key;
+        bool ctrl;
+        std::string text;
+    };
+    std::vector<Seen> seen;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (seen.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+        system_->pump_events(0ms);
+        system_->draw_window(window, [&](NativeWindow&) {
+            const ImGuiIO& io = ImGui::GetIO();
+            std::string text;
+            for (ImWchar c : io.InputQueueCharacters) text += static_cast<char>(c);
+            for (SDL_Scancode key : {SDL_SCANCODE_C, SDL_SCANCODE_X, SDL_SCANCODE_RETURN})
+                if (ImGui::IsKeyPressed(key, false)) seen.push_back({key, io.KeyCtrl, text});
+        });
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].key, SDL_SCANCODE_C);
+    EXPECT_TRUE(seen[0].ctrl);
+    EXPECT_EQ(seen[1].key, SDL_SCANCODE_X);
+    EXPECT_FALSE(seen[1].ctrl);
+    EXPECT_EQ(seen[1].text, "x");
+    EXPECT_EQ(seen[2].key, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(seen[2].text, "");
 }
 
 // A view that moves while nothing happens (live counters) asks for a frame
