@@ -88,10 +88,10 @@ done
 # connection (and the terminal has the keyboard).
 green() { local r g b; read -r r g b <<< "$1"; [ "$g" -gt $((r + 40)) ] && [ "$g" -gt $((b + 20)) ]; }
 for _ in $(seq 150); do
-  green "$(pixel 200 70)" && break
+  green "$(pixel 262 70)" && break
   sleep 0.1
 done
-green "$(pixel 200 70)" || { echo "the session bar shows no connection: pixel $(pixel 200 70)"; exit 1; }
+green "$(pixel 262 70)" || { echo "the session bar shows no connection: pixel $(pixel 262 70)"; exit 1; }
 
 xdotool windowfocus --sync "$window"
 band=
