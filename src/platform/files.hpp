@@ -80,7 +80,7 @@ std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
 
 // A folder only this user may enter (mode 0700), with its missing parents;
 // an existing folder is accepted only when it is ours and no link.
-Status create_private_folder(const std::filesystem::path& folder);
+Status ensure_private_folder(const std::filesystem::path& folder);
 
 // Writes `bytes` to `path`, readable and writable by this user only (0600),
 // replacing the content of a file of ours already there. A link in the

@@ -146,10 +146,10 @@ TEST(ReadFile, AFileLongerThanItsReportedSizeIsReadWholeOrRefused) {
 TEST(PrivateFiles, CopiesAreOursAloneAndNeverFollowALink) {
     TempDir dir;
     const fs::path folder = dir / "work/s1-2";
-    ASSERT_TRUE(create_private_folder(folder));
+    ASSERT_TRUE(ensure_private_folder(folder));
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(fs::status(dir / "work").permissions() & fs::perms::all, fs::perms::owner_all);
-    ASSERT_TRUE(create_private_folder(folder));  // ours already: accepted
+    ASSERT_TRUE(ensure_private_folder(folder));  // ours already: accepted
 
     const fs::path copy = folder / "notes.txt";
     testing::write_file(copy, "an older, longer text");
@@ -163,9 +163,9 @@ TEST(PrivateFiles, CopiesAreOursAloneAndNeverFollowALink) {
     EXPECT_FALSE(write_private_file(folder / "planted", "x"));
     EXPECT_EQ(dir.read("elsewhere"), "untouched");
     fs::create_symlink(dir / "work", dir / "linked");
-    EXPECT_FALSE(create_private_folder(dir / "linked"));
+    EXPECT_FALSE(ensure_private_folder(dir / "linked"));
     dir.write("plain", "a file where a folder should be");
-    EXPECT_FALSE(create_private_folder(dir / "plain"));
+    EXPECT_FALSE(ensure_private_folder(dir / "plain"));
 }
 
 TEST(PrivateFiles, StampsFollowWritesAndVanishWithTheFile) {

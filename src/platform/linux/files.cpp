@@ -174,11 +174,11 @@ std::optional<FileStamp> file_stamp(const fs::path& path) {
                      static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0))};
 }
 
-Status create_private_folder(const fs::path& folder) {
+Status ensure_private_folder(const fs::path& folder) {
     if (folder.has_parent_path() && folder.parent_path() != folder) {
         struct stat parent {};
         if (::lstat(folder.parent_path().c_str(), &parent) != 0)
-            if (auto made = create_private_folder(folder.parent_path()); !made) return made;
+            if (auto made = ensure_private_folder(folder.parent_path()); !made) return made;
     }
     if (::mkdir(folder.c_str(), 0700) == 0) return {};
     const int code = errno;

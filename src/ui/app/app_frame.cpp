@@ -30,13 +30,10 @@ void apply_message(AppState& state, session::AppMessage message) {
     // Its session was closed, or the message is from an earlier connection.
     if (!session || message.generation != session->generation) return;
     state.request_repaint(window->number);
-    switch (message.event.index()) {
-        case 17: return;
-        case 18:
-            apply_cross_window_copy(state, *window,
-                                    std::get<session::events::CrossWindowCopy>(std::move(message.event)));
-            return;
-        default: break;
+    if (std::holds_alternative<session::events::Unused17>(message.event)) return;
+    if (auto* copy = std::get_if<session::events::CrossWindowCopy>(&message.event)) {
+        apply_cross_window_copy(state, *window, std::move(*copy));
+        return;
     }
     session->files.visible = window->active_tab == session->id && session->view == ViewMode::Files;
     if (auto notice = session->handle_event(std::move(message.event), state.session_ctx))

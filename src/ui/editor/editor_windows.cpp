@@ -19,7 +19,6 @@ namespace {
 
 constexpr Rgba SAVE_ERROR_COLOUR = rgb(230, 90, 90);
 constexpr Rgba CONFLICT_COLOUR = rgb(230, 170, 60);
-constexpr int MIN_EDITOR_ROWS = 30;
 
 void coloured_text(Rgba colour, const std::string& text) {
     ImGui::PushStyleColor(ImGuiCol_Text, im_vec4(colour));
@@ -91,11 +90,8 @@ void window_contents(EditorDoc& doc, const EditorWindowsContext& context, std::v
     if (doc.save_error) coloured_text(SAVE_ERROR_COLOUR, i18n::tr("Ошибка сохранения: {e}", {{"e", *doc.save_error}}));
     if (doc.confirm_close) close_question(doc, context.remote, palette);
     ImGui::Separator();
-    const float row = context.font_size * 1.3f;
-    const ImVec2 space = ImGui::GetContentRegionAvail();
-    code_editor(
-        "##text", doc.editor,
-        CodeEditorOptions{.font_size = context.font_size, .size = {0.0f, std::max(space.y, MIN_EDITOR_ROWS * row)}});
+    // The editor scrolls by itself, both ways: it fills the window.
+    code_editor("##text", doc.editor, CodeEditorOptions{.font_size = context.font_size, .size = {0.0f, 0.0f}});
 }
 
 }  // namespace

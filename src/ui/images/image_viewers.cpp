@@ -55,9 +55,11 @@ void viewer_contents(const ImageViewer& viewer) {
     const ImVec2 space = ImGui::GetContentRegionAvail();
     const float scale = viewer_scale(texture, space);
     const ImVec2 size{texture.x * scale, texture.y * scale};
+    // Whole points, so that a picture at its texture size is not blurred
+    // across pixel boundaries.
     const ImVec2 at = ImGui::GetCursorPos();
-    ImGui::SetCursorPos(
-        {at.x + std::max(0.0f, (space.x - size.x) * 0.5f), at.y + std::max(0.0f, (space.y - size.y) * 0.5f)});
+    ImGui::SetCursorPos({std::floor(at.x + std::max(0.0f, (space.x - size.x) * 0.5f)),
+                         std::floor(at.y + std::max(0.0f, (space.y - size.y) * 0.5f))});
     ImGui::Image(viewer.image.id(), size);
 }
 

@@ -7,46 +7,14 @@
 #include <thread>
 
 #include "ui/memory/temp_memory.hpp"
-#include "ui/platform/gl.hpp"
+#include "ui/testing/screenshot.hpp"
 
 namespace skelvane::ui {
 namespace {
 
 using namespace std::chrono_literals;
 
-// RGBA pixels of the window's back buffer, top row first.
-struct Screenshot {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;
-
-    std::uint32_t at(int x, int y) const {
-        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-        return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-    }
-    int count_not(std::uint32_t colour) const {
-        int n = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) n += at(x, y) != colour;
-        return n;
-    }
-};
-
-// Runs as the last command of the frame, while the renderer draws.
-void read_back(const ImDrawList*, const ImDrawCmd* command) {
-    auto& shot = *static_cast<Screenshot*>(command->UserCallbackData);
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    shot.width = viewport[2];
-    shot.height = viewport[3];
-    std::vector<std::uint8_t> bottom_up(static_cast<std::size_t>(shot.width) * shot.height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, shot.width, shot.height, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
-    shot.rgba.resize(bottom_up.size());
-    const std::size_t row = static_cast<std::size_t>(shot.width) * 4;
-    for (int y = 0; y < shot.height; ++y)
-        std::copy_n(&bottom_up[(shot.height - 1 - y) * row], row, &shot.rgba[y * row]);
-}
+using testing::Screenshot;
 
 constexpr std::uint32_t BACKGROUND = 0x202030;
 
@@ -56,7 +24,7 @@ void draw_scene(Screenshot* shot) {
     draw->AddRectFilled({0, 0}, ImGui::GetIO().DisplaySize, IM_COL32(0x20, 0x20, 0x30, 255));
     draw->AddRectFilled({20, 20}, {120, 80}, IM_COL32(255, 0, 0, 255));
     draw->AddText({20, 100}, IM_COL32(255, 255, 255, 255), "Skelvane — Подключение ✔ 📁");
-    if (shot) draw->AddCallback(read_back, shot);
+    if (shot) testing::capture_frame(*shot);
 }
 
 void push_motion(Uint32 window_id, int x, int y) {
