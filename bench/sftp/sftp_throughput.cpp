@@ -2,11 +2,19 @@
 // the same private sshd in the same run:
 //   one large file each way, and a folder of many small files (1 to 16 KiB)
 //   each way (sftp -r, scp -r).
-// Prints each run (MB/s, files/s) and the median ratios (theirs / ours in
-// time: above 1 means we are faster).
+// Prints each run (MB/s, files/s), the median ratios (theirs / ours in
+// time: above 1 means we are faster), our CPU seconds per GiB of the large
+// file, our peak RSS and how long a cancel takes to end a running transfer.
 //
 //   sftp_bench [--bytes N] [--files F] [--runs R]     default: 1 GiB, 10000 files, 3 runs
+#include <sys/resource.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
+
 #include <algorithm>
+#include <fstream>
+#include <thread>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +42,32 @@ using testing::run_program;
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// User and system CPU seconds of this process so far.
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](timeval t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double peak_rss_mib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// A file of `bytes` bytes, written a MiB at a time so that making it costs
+// no memory.
+void write_large_file(const fs::path& path, std::uint64_t bytes, char fill) {
+    std::ofstream out(path, std::ios::binary);
+    const std::string block(1 << 20, fill);
+    for (std::uint64_t left = bytes; left > 0;) {
+        const auto n = std::min<std::uint64_t>(left, block.size());
+        out.write(block.data(), static_cast<std::streamsize>(n));
+        left -= n;
+    }
+}
 
 // The ssh command line of the server turned into sftp's or scp's: "-P" for
 // the port and the user in the remote name.
@@ -84,8 +118,8 @@ int run(std::uint64_t bytes, int files, int runs) {
                 (*client)->limits().write_length, std::size_t{64});
     testing::TempDir local, remote;
     testing::give_to_test_user(remote.path());
-    testing::write_file(local / "big", std::string(bytes, 'x'));
-    testing::write_file(remote / "big", std::string(bytes, 'y'));
+    write_large_file(local / "big", bytes, 'x');
+    write_large_file(remote / "big", bytes, 'y');
     testing::give_to_test_user(remote / "big");
     make_small_files(local / "small", files);
     make_small_files(remote / "small", files);
@@ -104,10 +138,12 @@ int run(std::uint64_t bytes, int files, int runs) {
         {"tree down", false, local / "tree_out", remote / "small", small_bytes, files},
     };
     std::map<std::string, std::vector<double>> ratios;
+    double large_cpu = 0, large_bytes = 0;
     for (int run = 1; run <= runs; ++run) {
         for (const auto& c : cases) {
             const bool tree = c.files > 1;
             auto progress = std::make_shared<sftp::TransferProgress>();
+            const double cpu_before = cpu_seconds();
             auto start = Clock::now();
             Status ours;
             if (c.up) {
@@ -116,6 +152,10 @@ int run(std::uint64_t bytes, int files, int runs) {
                 ours = harness.run(sftp::download_paths(*client, c.remote.string(), c.local, progress));
             }
             const double our_seconds = seconds_since(start);
+            if (!tree) {
+                large_cpu += cpu_seconds() - cpu_before;
+                large_bytes += static_cast<double>(c.bytes);
+            }
             if (!ours) {
                 std::fprintf(stderr, "%s failed: %s\n", c.name.c_str(), ours.error().render().c_str());
                 return 1;
@@ -154,6 +194,20 @@ int run(std::uint64_t bytes, int files, int runs) {
         }
     }
     for (const auto& [name, values] : ratios) std::printf("median ratio %-22s %.2f\n", name.c_str(), median(values));
+    std::printf("our CPU: %.2f s per GiB of the large file; peak RSS %.1f MiB\n",
+                large_cpu / (large_bytes / (1024.0 * 1024 * 1024)), peak_rss_mib());
+
+    // Cancel latency: from setting the flag to the upload's end.
+    auto progress = std::make_shared<sftp::TransferProgress>();
+    auto running = asio::co_spawn(harness.runtime().executor(),
+                                  sftp::upload_entry(*client, local / "big", (remote / "cancelled").string(), progress),
+                                  asio::use_future);
+    while (progress->done == 0 && running.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    }
+    const auto cancelled_at = Clock::now();
+    progress->cancelled = true;
+    running.get();
+    std::printf("cancel latency: %.1f ms\n", seconds_since(cancelled_at) * 1000);
     return 0;
 }
 

@@ -6,6 +6,8 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "core/text.hpp"
@@ -29,6 +31,11 @@ bool is_text(std::string_view bytes) { return bytes.find('\0') == std::string_vi
 // The edit's folder, the copy in it and the editor started on it.
 Result<std::filesystem::path> write_copy_and_launch(const editor::ExternalEditJob& job,
                                                     const std::filesystem::path& copy, const std::string& bytes) {
+    // Without the private work folder the copy would land wherever the
+    // program happens to run.
+    if (!job.folder.is_absolute())
+        return std::unexpected(Error(std::strerror(ENOENT))
+                                   .context(i18n::tr("не удалось создать {path}", {{"path", job.folder.string()}})));
     if (auto folder = platform::ensure_private_folder(job.folder); !folder)
         return std::unexpected(
             std::move(folder.error()).context(i18n::tr("не удалось создать {path}", {{"path", job.folder.string()}})));

@@ -256,6 +256,12 @@ TEST_F(ExternalEdits, RemoteNamesNeverLeaveTheEditFolder) {
     auto failing = start("missing.txt", editor());
     auto failed = next<ExternalEditUpdate>();
     ASSERT_TRUE(std::holds_alternative<ExternalEditUpdate::Failed>(failed.update));
+
+    // No work folder (it could not be made): nothing is written anywhere.
+    ExternalEditRun nowhere(*this, peer, app, client, "s1-6", peer.remote("we\x01ird.."), editor());
+    auto refused = next<ExternalEditUpdate>();
+    ASSERT_TRUE(std::holds_alternative<ExternalEditUpdate::Failed>(refused.update));
+    EXPECT_FALSE(fs::exists("s1-6"));
 }
 
 }  // namespace

@@ -65,6 +65,22 @@ TEST_F(SftpTasks, OpenReportsEachFailingStep) {
     expect_nothing_more();
 }
 
+// A subsystem that answers INIT with a length no packet may have: a clear
+// error, no hang and no allocation of that size.
+TEST_F(SftpTasks, AHostileSubsystemFailsTheStart) {
+    TempDir scripts;
+    std::filesystem::permissions(scripts.path(), std::filesystem::perms(0755));
+    write_file(scripts / "hostile", "#!/bin/sh\nprintf '\\377\\377\\377\\377'\nexec sleep 30\n");
+    std::filesystem::permissions(scripts / "hostile", std::filesystem::perms(0755));
+    SshdOptions options;
+    options.config = {"Subsystem sftp " + (scripts / "hostile").string()};
+    Sshd hostile(options);
+    auto session = peer.harness.connect_with_password(hostile);
+    peer.harness.run(session::open_sftp(app.sink(), session, ""));
+    EXPECT_EQ(next<SftpFailed>().message, "инициализация SFTP: пакет SFTP слишком большой (4294967295 байт)");
+    expect_nothing_more();
+}
+
 TEST_F(SftpTasks, ListingsAndTheHomeFolder) {
     peer.put("one", "1");
     auto client = peer.client();

@@ -95,6 +95,19 @@ TEST_F(RemoteFiles, WritesReplaceTheFileWhole) {
     EXPECT_EQ(left, (std::vector<std::string>{"kept", "new", "target", "via"}));
 }
 
+// Without posix-rename and fsync the old file is removed, then the new one
+// renamed into its place.
+TEST(RemoteFilesPlainServer, ReplacesWithoutTheExtensions) {
+    SftpPeer peer({"-P posix-rename,fsync,limits"});
+    auto client = peer.client();
+    peer.put("kept", "old content", 0600);
+    auto replaced = peer.harness.run(sftp::write_remote_file(client, peer.remote("kept"), "new"));
+    ASSERT_TRUE(replaced) << replaced.error().render() << peer.server_log();
+    EXPECT_EQ(peer.content("kept"), "new");
+    EXPECT_TRUE(peer.log_lines("posix-rename old").empty());
+    EXPECT_EQ(peer.log_lines("rename old").size(), 1u);
+}
+
 TEST_F(RemoteFiles, RenameNeverReplaces) {
     peer.put("a", "A");
     peer.put("b", "B");

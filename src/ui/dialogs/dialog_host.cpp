@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "config/config_files.hpp"
+#include "config/labels.hpp"
 #include "i18n/i18n.hpp"
 #include "ui/dialogs/confirm.hpp"
 #include "ui/home/host_actions.hpp"
@@ -112,6 +113,10 @@ void settings_step(const DialogHostFrame& frame, DialogHostResult& result) {
 }
 
 }  // namespace
+
+PromptTab prompt_tab(Session& session) {
+    return PromptTab{&session.prompts, config::host_label(session.profile), session.profile.id};
+}
 
 void show_prompt_step(std::vector<PromptTab>& tabs, const std::vector<config::HostProfile>* hosts) {
     const auto waiting =

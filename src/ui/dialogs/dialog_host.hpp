@@ -26,6 +26,7 @@
 #include "session/pending_prompt.hpp"
 #include "ui/home/host_dialog.hpp"
 #include "ui/notifications/notifications.hpp"
+#include "ui/session/session.hpp"
 #include "ui/snippets/snippets_manager.hpp"
 
 namespace skelvane::ui {
@@ -37,6 +38,9 @@ struct PromptTab {
     // The profile's id: a secret can be remembered only for a saved host.
     Uuid host_id{};
 };
+
+// The prompt step's view of a session tab.
+PromptTab prompt_tab(Session& session);
 
 // The window's dialogs (fields of its record); a null pointer skips a step.
 struct WindowDialogs {

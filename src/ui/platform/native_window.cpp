@@ -75,6 +75,7 @@ void NativeWindow::handle_event(const SDL_Event& event, float zoom) {
             bool down = event.type == SDL_KEYDOWN;
             keys_held_[scancode] = down;
             if (down) keys_pressed_[scancode] = true;
+            key_mods_ = static_cast<SDL_Keymod>(event.key.keysym.mod);
             break;
         }
         case SDL_TEXTINPUT: io.AddInputCharactersUTF8(event.text.text); break;
@@ -102,7 +103,10 @@ void NativeWindow::prepare_input() {
     for (std::size_t i = 0; i < keys_held_.size(); ++i) io.KeysDown[i] = keys_held_[i] || keys_pressed_[i];
     mouse_pressed_.fill(false);
     keys_pressed_.fill(false);
-    SDL_Keymod mods = SDL_GetModState();
+    // The modifiers held when this frame's key went down or up (at most one
+    // key a frame, see WindowSystem::pump_events); else the current ones.
+    const SDL_Keymod mods = key_mods_.value_or(SDL_GetModState());
+    key_mods_.reset();
     io.KeyCtrl = (mods & KMOD_CTRL) != 0;
     io.KeyShift = (mods & KMOD_SHIFT) != 0;
     io.KeyAlt = (mods & KMOD_ALT) != 0;

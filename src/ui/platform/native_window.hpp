@@ -84,6 +84,8 @@ private:
     std::array<bool, 5> mouse_pressed_{};
     std::array<bool, 512> keys_held_{};
     std::array<bool, 512> keys_pressed_{};
+    // The modifier state of the last key event since the frame before.
+    std::optional<SDL_Keymod> key_mods_;
     char* clipboard_ = nullptr;
     std::chrono::steady_clock::time_point last_frame_ = std::chrono::steady_clock::now();
 

@@ -1,5 +1,9 @@
 #include "ui/platform/window_system.hpp"
 
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include <algorithm>
 
 #include <imgui_internal.h>
@@ -52,13 +56,55 @@ namespace {
 // The user code of a repaint event: whom it is for.
 enum RepaintTarget : Sint32 { OneWindow, EveryWindow };
 
+// Repaints asked for since the loop last woke. One event at most waits in
+// SDL's queue for all of them: a flood of requests (shell output arriving
+// in thousands of pieces) must not fill the queue, where SDL would drop the
+// keys and clicks that come next.
+struct PendingRepaints {
+    std::mutex mutex;
+    bool queued = false;
+    bool every = false;
+    std::vector<Uint32> windows;
+};
+
+PendingRepaints& pending_repaints() {
+    static PendingRepaints pending;
+    return pending;
+}
+
 void push_repaint(Uint32 event_type, RepaintTarget target, Uint32 window_id) {
     if (event_type == 0) return;
+    PendingRepaints& pending = pending_repaints();
+    {
+        std::lock_guard lock(pending.mutex);
+        if (target == EveryWindow)
+            pending.every = true;
+        else if (std::ranges::find(pending.windows, window_id) == pending.windows.end())
+            pending.windows.push_back(window_id);
+        if (pending.queued) return;
+        pending.queued = true;
+    }
     SDL_Event event{};
     event.type = event_type;
-    event.user.code = target;
-    event.user.windowID = window_id;
-    SDL_PushEvent(&event);
+    if (SDL_PushEvent(&event) != 1) {
+        std::lock_guard lock(pending.mutex);
+        pending.queued = false;
+    }
+}
+
+bool is_modifier(SDL_Scancode key) { return key >= SDL_SCANCODE_LCTRL && key <= SDL_SCANCODE_RGUI; }
+
+// The windows to repaint (all when `every`), taken out for the loop.
+struct RepaintsDue {
+    bool every = false;
+    std::vector<Uint32> windows;
+};
+
+RepaintsDue take_repaints() {
+    PendingRepaints& pending = pending_repaints();
+    std::lock_guard lock(pending.mutex);
+    pending.queued = false;
+    return {std::exchange(pending.every, false), std::exchange(pending.windows, {})};
 }
 
 }  // namespace
@@ -190,10 +236,23 @@ bool WindowSystem::pump_events(std::chrono::milliseconds max_wait) {
         if (event.type == SDL_QUIT) {
             keep_running = false;
         } else if (event.type == repaint_event_) {
+            const RepaintsDue due = take_repaints();
             for (const auto& window : windows_)
-                if (event.user.code == EveryWindow || window->id() == event.user.windowID) window->request_repaint();
+                if (due.every || std::ranges::find(due.windows, window->id()) != due.windows.end())
+                    window->request_repaint();
         } else if (NativeWindow* window = find_window(event_window_id(event))) {
             window->handle_event(event, fonts_.zoom());
+            // One key a frame, with the text it typed: the toolkit sees keys
+            // as state, so a burst (keys typed while a frame took long)
+            // would otherwise lose its order and which keys Ctrl was held for.
+            if (event.type == SDL_KEYDOWN || (event.type == SDL_KEYUP && is_modifier(event.key.keysym.scancode))) {
+                SDL_Event next;
+                while (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+                       next.type == SDL_TEXTINPUT &&
+                       SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1)
+                    if (NativeWindow* typed = find_window(event_window_id(next))) typed->handle_event(next, fonts_.zoom());
+                break;
+            }
         }
     }
     const auto woke = std::chrono::steady_clock::now();

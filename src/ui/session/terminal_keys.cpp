@@ -115,6 +115,7 @@ bool handle_keyboard(Session& session, TermViewOutput& out) {
     const bool command = command_held();
     bool input = false;
     bool suppress_text = false;
+    std::string key_bytes;
 
     const bool copy = command && pressed(SDL_SCANCODE_C);
     const bool cut = command && pressed(SDL_SCANCODE_X);
@@ -148,17 +149,20 @@ bool handle_keyboard(Session& session, TermViewOutput& out) {
             return;
         auto encoded = terminal::encode_key(key, mods, term.modes(), true);
         if (!encoded) return;
-        out.bytes += encoded->bytes;
+        key_bytes += encoded->bytes;
         suppress_text = encoded->suppress_text;
         input = true;
     });
 
-    // The text a suppressing key produced in the same frame is its own.
+    // The toolkit keeps no order between the keys and the text of a frame:
+    // the text goes first, as in a word typed and then Enter. The text a
+    // suppressing key produced in the same frame is its own.
     std::string text = take_typed_text();
     if (!text.empty() && !suppress_text && !command) {
         out.bytes += text;
         input = true;
     }
+    out.bytes += key_bytes;
     return input;
 }
 

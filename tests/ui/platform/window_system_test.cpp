@@ -36,6 +36,24 @@ void push_motion(Uint32 window_id, int x, int y) {
     SDL_PushEvent(&motion);
 }
 
+void push_key(Uint32 window_id, SDL_Scancode key, bool down, Uint16 mods) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = window_id;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = key;
+    event.key.keysym.mod = mods;
+    SDL_PushEvent(&event);
+}
+
+void push_text(Uint32 window_id, const char* text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    event.text.windowID = window_id;
+    SDL_strlcpy(event.text.text, text, sizeof event.text.text);
+    SDL_PushEvent(&event);
+}
+
 class WindowSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -154,6 +172,61 @@ TEST_F(WindowSystemTest, ARepaintRequestFromAnotherThreadWakesTheLoopForThatWind
         system_->pump_events(60s);
     EXPECT_TRUE(first.wants_frame());
     EXPECT_TRUE(second.wants_frame());
+
+    // A flood of requests (a shell's output in thousands of pieces) leaves
+    // one event in SDL's queue, so the keys typed meanwhile are not dropped.
+    system_->draw_windows([](NativeWindow&) {});
+    std::thread flood([handle = system_->repaint_handle(), id = first.id()] {
+        for (int i = 0; i < 100000; ++i) handle.request(id);
+    });
+    flood.join();
+    system_->repaint_handle().request(second.id());
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_LASTEVENT), 1);
+    while (!(first.wants_frame() && second.wants_frame()) && std::chrono::steady_clock::now() < deadline)
+        system_->pump_events(60s);
+    EXPECT_TRUE(first.wants_frame());
+    EXPECT_TRUE(second.wants_frame());
+}
+
+// Keys that arrive together (typed while a frame took long) reach the
+// toolkit one a frame, each with the modifiers it was typed with and the
+// text it typed.
+TEST_F(WindowSystemTest, AKeyBurstKeepsItsOrderAndModifiers) {
+    NativeWindow& window = open(320, 200);
+    const Uint32 id = window.id();
+    push_key(id, SDL_SCANCODE_LCTRL, true, KMOD_LCTRL);
+    push_key(id, SDL_SCANCODE_C, true, KMOD_LCTRL);
+    push_key(id, SDL_SCANCODE_C, false, KMOD_LCTRL);
+    push_key(id, SDL_SCANCODE_LCTRL, false, KMOD_NONE);
+    push_key(id, SDL_SCANCODE_X, true, KMOD_NONE);
+    push_text(id, "x");
+    push_key(id, SDL_SCANCODE_X, false, KMOD_NONE);
+    push_key(id, SDL_SCANCODE_RETURN, true, KMOD_NONE);
+    struct Seen {
+        SDL_Scancode key;
+        bool ctrl;
+        std::string text;
+    };
+    std::vector<Seen> seen;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (seen.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+        system_->pump_events(0ms);
+        system_->draw_window(window, [&](NativeWindow&) {
+            const ImGuiIO& io = ImGui::GetIO();
+            std::string text;
+            for (ImWchar c : io.InputQueueCharacters) text += static_cast<char>(c);
+            for (SDL_Scancode key : {SDL_SCANCODE_C, SDL_SCANCODE_X, SDL_SCANCODE_RETURN})
+                if (ImGui::IsKeyPressed(key, false)) seen.push_back({key, io.KeyCtrl, text});
+        });
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].key, SDL_SCANCODE_C);
+    EXPECT_TRUE(seen[0].ctrl);
+    EXPECT_EQ(seen[1].key, SDL_SCANCODE_X);
+    EXPECT_FALSE(seen[1].ctrl);
+    EXPECT_EQ(seen[1].text, "x");
+    EXPECT_EQ(seen[2].key, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(seen[2].text, "");
 }
 
 // A view that moves while nothing happens (live counters) asks for a frame

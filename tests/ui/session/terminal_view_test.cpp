@@ -121,6 +121,10 @@ TEST(TerminalView, KeysTextAndClipboardBecomeShellInput) {
     rig.frames(1);
     rig.press(SDL_SCANCODE_RETURN);
     EXPECT_EQ(rig.take(), "ls é\r");
+    // A word and Enter within one frame keep their order.
+    rig.ui.text("pwd");
+    rig.press(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(rig.take(), "pwd\r");
 
     // A key with a modifier whose press also typed `text`, as a keyboard sends them.
     auto chord = [&](SDL_Scancode modifier, SDL_Scancode key, std::string_view text) {
