@@ -248,6 +248,7 @@ void draw_home(AppWindow& window, AppState& state) {
     ImGui::PopStyleVar();
     if (actions.import_ssh_config) import_ssh_hosts(state);
     if (actions.quick_connect) open_session_tab(window, state, *actions.quick_connect, ViewMode::Terminal);
+    if (actions.quick_connect_invalid) notify(window.toasts, {tr("Формат: user@host или user@host:port"), true});
     if (actions.new_host) window.host_dialog = home::open_host_editor(config::HostProfile{}, true);
     if (actions.card) {
         home::CardOutcome outcome = home::plan_card_action(state.hosts, *actions.card);
