@@ -37,8 +37,6 @@ panel=$(pixel 1190 750)
 
 # A second window, opened from the keyboard and closed as a window manager
 # would close it.
-xdotool windowfocus --sync "$window"
-xdotool key --clearmodifiers ctrl+shift+n
 # The visible window of the program titled exactly $1 (xdotool's own name
 # search also matches other windows of the program).
 titled() {
@@ -48,8 +46,14 @@ titled() {
   done
   return 1
 }
+# A loaded display can drop a key press: the keys are sent again every 5 s
+# while no second window shows (a slow one may then be followed by a third).
 second=
-for _ in $(seq 100); do
+for i in $(seq 0 299); do
+  if [ $((i % 50)) -eq 0 ]; then
+    xdotool windowfocus --sync "$window"
+    xdotool key --clearmodifiers ctrl+shift+n
+  fi
   second=$(titled "Skelvane 2" || true)
   [ -n "$second" ] && break
   sleep 0.1

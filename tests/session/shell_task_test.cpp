@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "fixtures/app_events.hpp"
+#include "fixtures/hostile_sshd.hpp"
 #include "fixtures/ssh_engine.hpp"
+#include "fixtures/wait.hpp"
 
 namespace skelvane::testing {
 namespace {
@@ -155,6 +157,26 @@ TEST_F(ShellChannel, OutputTheInterfaceHasNotTakenHoldsTheShellBack) {
     shell.hold_output = false;
     ASSERT_TRUE(shell.pump_until([&] { return shell.output.find("END") != std::string::npos; }, 60s));
     EXPECT_EQ(static_cast<std::size_t>(std::ranges::count(shell.output, 'Q')), kFlood);
+}
+
+// While the interface holds the output, a server that keeps sending past
+// the window is cut off; once the interface catches up the shell fails with
+// the protocol error instead of ending as if the output were complete.
+TEST_F(ShellChannel, AServerIgnoringTheWindowFailsTheShell) {
+    HostileSshd server({"--mode", "flood", "--bytes", std::to_string(64 << 20)});
+    ScriptedUser user;
+    user.secret_answers.push_back(ssh::SecretAnswer{"any", false});
+    auto outcome = harness.connect(server.profile(), user);
+    ASSERT_TRUE(outcome.session) << outcome.failure.value_or("");
+    session = outcome.session;
+    ShellRun shell(*this, 80, 24);
+    shell.hold_output = true;
+    ASSERT_TRUE(wait_until([&] { return session->is_closed(); }, 60s));
+    shell.held.clear();
+    shell.hold_output = false;
+    ASSERT_TRUE(shell.pump_until([&] { return shell.failure.has_value() || shell.closed; }, 60s));
+    EXPECT_FALSE(shell.closed);
+    EXPECT_EQ(shell.failure.value_or(""), ssh::kWindowOverrun);
 }
 
 TEST_F(ShellChannel, AShellOnAClosedConnectionFailsWithTheOpeningContext) {

@@ -17,6 +17,7 @@
 #include "ui/home/host_dialog.hpp"
 #include "ui/home/host_list.hpp"
 #include "ui/notifications/notifications.hpp"
+#include "ui/palette/command_palette.hpp"
 #include "ui/session/session.hpp"
 
 namespace skelvane::ui {
@@ -32,6 +33,8 @@ struct AppWindow {
     std::optional<std::uint64_t> active_tab;
     // The session waiting for the "Закрыть сессию?" confirmation.
     std::optional<std::uint64_t> close_session_request;
+    // The command palette; closed until Ctrl+Shift+K.
+    PaletteState palette;
     // The session tabs in tab order.
     std::vector<Session> tabs;
     std::string host_search;

@@ -20,6 +20,7 @@
 #include "ui/home/home_screen.hpp"
 #include "ui/images/image_viewers.hpp"
 #include "ui/home/host_actions.hpp"
+#include "ui/palette/command_palette.hpp"
 #include "ui/images/app_icon.hpp"
 #include "ui/memory/temp_memory.hpp"
 #include "ui/style/im_color.hpp"
@@ -36,6 +37,13 @@ constexpr float BAR_MARGIN_Y = 7.0f;
 constexpr ImGuiWindowFlags PANEL_FLAGS = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                          ImGuiWindowFlags_NoFocusOnAppearing;
+
+// A new empty window 32 points right of and below this one.
+void queue_new_window(AppState& state, const WindowFrame& frame) {
+    std::optional<ImVec2> position;
+    if (frame.outer_position) position = *frame.outer_position + ImVec2(NEW_WINDOW_OFFSET, NEW_WINDOW_OFFSET);
+    state.window_requests.emplace_back(requests::NewWindow{.session = std::nullopt, .position = position});
+}
 
 // Ctrl+Shift+key pressed in this frame; the key is then taken, so nothing
 // drawn after sees it.
@@ -240,6 +248,7 @@ void draw_home(AppWindow& window, AppState& state) {
     ImGui::PopStyleVar();
     if (actions.import_ssh_config) import_ssh_hosts(state);
     if (actions.quick_connect) open_session_tab(window, state, *actions.quick_connect, ViewMode::Terminal);
+    if (actions.quick_connect_invalid) notify(window.toasts, {tr("Формат: user@host или user@host:port"), true});
     if (actions.new_host) window.host_dialog = home::open_host_editor(config::HostProfile{}, true);
     if (actions.card) {
         home::CardOutcome outcome = home::plan_card_action(state.hosts, *actions.card);
@@ -295,6 +304,46 @@ void show_window_dialogs(AppWindow& window, AppState& state) {
     if (result.repaint) state.request_repaint(window.number);
 }
 
+// What the palette asks of the window or the application.
+void apply_palette_action(AppWindow& window, AppState& state, const PaletteAction& action, const WindowFrame& frame) {
+    namespace act = palette_action;
+    std::visit(
+        [&]<class Action>(const Action& a) {
+            if constexpr (std::is_same_v<Action, act::ConnectHost>) {
+                auto host = std::ranges::find(state.hosts, a.host, &config::HostProfile::id);
+                if (host != state.hosts.end()) open_session_tab(window, state, *host, a.view);
+            } else if constexpr (std::is_same_v<Action, act::MoveToNewWindow>) {
+                if (window.active_tab)
+                    move_session_to_new_window(window, state, *window.active_tab, frame.outer_position, std::nullopt);
+            } else if constexpr (std::is_same_v<Action, act::ShowHome>) {
+                window.active_tab.reset();
+            } else if constexpr (std::is_same_v<Action, act::NewServer>) {
+                window.host_dialog = home::open_host_editor(config::HostProfile{}, true);
+            } else if constexpr (std::is_same_v<Action, act::OpenNewWindow>) {
+                queue_new_window(state, frame);
+            } else if constexpr (std::is_same_v<Action, act::ManageSnippets>) {
+                if (!state.snippets_edit) state.snippets_edit = snippets::open_snippets_edit(state.snippets);
+                state.snippets_owner = window.number;
+            } else if constexpr (std::is_same_v<Action, act::OpenSettings>) {
+                open_settings_dialog(state, window.number);
+            } else if constexpr (std::is_same_v<Action, act::SetTheme>) {
+                state.settings.theme = std::string(a.theme);
+                persist_settings(state);
+            }
+            // The session's own actions without an active session: nothing.
+        },
+        action);
+}
+
+void show_palette_step(AppWindow& window, AppState& state, const WindowFrame& frame) {
+    Session* active = window.active_tab ? window.find_tab(*window.active_tab) : nullptr;
+    const PaletteSources sources{.active = active, .hosts = state.hosts, .snippets = state.snippets, .files_view = false};
+    std::optional<PaletteAction> action = show_palette(window.palette, sources);
+    if (!action) return;
+    if (active && run_session_action(*action, *active, state.snippets, state.session_ctx)) return;
+    apply_palette_action(window, state, *action, frame);
+}
+
 }  // namespace
 
 std::string tab_label(std::string_view title) {
@@ -322,11 +371,8 @@ void show_window(AppWindow& window, AppState& state, const WindowFrame& frame) {
     if (frame.os_close_requested || std::exchange(window.close_requested, false))
         handle_close_request(window, window_busy(window));
 
-    if (take_shortcut(SDL_SCANCODE_N)) {
-        std::optional<ImVec2> position;
-        if (frame.outer_position) position = *frame.outer_position + ImVec2(NEW_WINDOW_OFFSET, NEW_WINDOW_OFFSET);
-        state.window_requests.emplace_back(requests::NewWindow{.session = std::nullopt, .position = position});
-    }
+    if (take_shortcut(SDL_SCANCODE_K)) window.palette.toggle();
+    if (take_shortcut(SDL_SCANCODE_N)) queue_new_window(state, frame);
 
     const UiPalette p = ui_palette();
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
@@ -358,6 +404,7 @@ void show_window(AppWindow& window, AppState& state, const WindowFrame& frame) {
     }
 
     show_window_dialogs(window, state);
+    show_palette_step(window, state, frame);
 
     for (AppNotice& notice : std::exchange(state.notices, {})) notify(window.toasts, std::move(notice));
     const bool shows_files = std::ranges::any_of(window.tabs, [&](const Session& session) {

@@ -164,6 +164,8 @@ Result<std::unique_ptr<WindowSystem>> WindowSystem::create(FontLibrary& fonts) {
 
     system->repaint_event_ = SDL_RegisterEvents(1);
     if (system->repaint_event_ == static_cast<Uint32>(-1)) return std::unexpected(sdl_error("SDL events"));
+    // A repaint still counted as queued went with an earlier window system.
+    take_repaints();
     for (auto [shape, system_cursor] : CURSOR_SHAPES) system->cursors_[shape] = SDL_CreateSystemCursor(system_cursor);
     return system;
 }

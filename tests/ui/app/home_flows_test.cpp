@@ -130,6 +130,15 @@ TEST_F(HomeFlows, AHostIsAddedFoundEditedDuplicatedAndDeleted) {
     EXPECT_EQ(stored(secrets::passphrase_key(id)), std::nullopt);
 }
 
+TEST_F(HomeFlows, AnInvalidQuickConnectTextIsReportedAndKept) {
+    frames();
+    state->windows[0].quick_connect = "u@[::1]x";
+    click("Подключиться");
+    EXPECT_TRUE(ui.find_text(tr("Формат: user@host или user@host:port")));
+    EXPECT_EQ(state->windows[0].quick_connect, "u@[::1]x");
+    EXPECT_TRUE(state->windows[0].tabs.empty());
+}
+
 TEST_F(HomeFlows, TheSettingsPreviewTheirThemeUntilCancelAndSaveWritesThem) {
     frames();
     const std::string first_theme = state->settings.theme;

@@ -96,6 +96,32 @@ TEST_F(WindowUiTest, HomeScreenRequestsReachTheWindow) {
     EXPECT_TRUE(state->windows.front().host_dialog->is_new);
 }
 
+TEST_F(WindowUiTest, CtrlShiftKOpensThePaletteWhoseActionsReachTheWindow) {
+    ui.frames(2, frame());
+    auto press_ctrl_shift = [&](SDL_Scancode key) {
+        ui.key(SDL_SCANCODE_LCTRL, true);
+        ui.key(SDL_SCANCODE_LSHIFT, true);
+        ui.press(key, frame());
+        ui.key(SDL_SCANCODE_LSHIFT, false);
+        ui.key(SDL_SCANCODE_LCTRL, false);
+    };
+    press_ctrl_shift(SDL_SCANCODE_K);
+    EXPECT_FALSE(state->windows.front().palette.closed());
+    press_ctrl_shift(SDL_SCANCODE_K);
+    EXPECT_TRUE(state->windows.front().palette.closed());
+
+    // Typed, then chosen with Enter: the settings open in this window.
+    press_ctrl_shift(SDL_SCANCODE_K);
+    ui.frames(2, frame());
+    ui.text(i18n::tr("Настройки"));
+    ui.frames(2, frame());
+    ui.press(SDL_SCANCODE_RETURN, frame());
+    ui.frames(1, frame());
+    EXPECT_TRUE(state->windows.front().palette.closed());
+    EXPECT_TRUE(state->settings_edit);
+    EXPECT_EQ(state->settings_owner, 0u);
+}
+
 TEST_F(WindowUiTest, CtrlShiftNOpensANewWindowBesideThisOne) {
     ui.frames(2, frame());
     ui.key(SDL_SCANCODE_LCTRL, true);

@@ -186,6 +186,22 @@ TEST_F(WindowSystemTest, ARepaintRequestFromAnotherThreadWakesTheLoopForThatWind
         system_->pump_events(60s);
     EXPECT_TRUE(first.wants_frame());
     EXPECT_TRUE(second.wants_frame());
+
+    // A request left in the queue of a window system that went does not keep
+    // the next one from waking.
+    system_->repaint_handle().request(first.id());
+    system_.reset();
+    auto created = WindowSystem::create(fonts_);
+    ASSERT_TRUE(created);
+    system_ = std::move(*created);
+    NativeWindow& again = open(320, 200);
+    while (again.wants_frame()) {
+        system_->pump_events(0ms);
+        system_->draw_windows([](NativeWindow&) {});
+    }
+    system_->repaint_handle().request(again.id());
+    while (!again.wants_frame() && std::chrono::steady_clock::now() < deadline) system_->pump_events(60s);
+    EXPECT_TRUE(again.wants_frame());
 }
 
 // Keys that arrive together (typed while a frame took long) reach the
