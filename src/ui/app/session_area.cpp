@@ -56,13 +56,16 @@ void apply_font_zoom(AppState& state, float zoom) {
     mark_settings_changed(state);
 }
 
-// The file view's sort order, kept for the next start.
+// The file view's sort, hidden files, layout and tile size, kept for the next start.
 void apply_files_settings(AppState& state, const std::optional<config::Settings>& changed) {
     if (!changed) return;
     for (config::Settings* target : {&state.settings, state.settings_edit ? &*state.settings_edit : nullptr}) {
         if (!target) continue;
         target->sftp_sort = changed->sftp_sort;
         target->sftp_sort_descending = changed->sftp_sort_descending;
+        target->show_hidden_files = changed->show_hidden_files;
+        target->sftp_layout = changed->sftp_layout;
+        target->sftp_tile_scale = changed->sftp_tile_scale;
     }
     mark_settings_changed(state);
 }

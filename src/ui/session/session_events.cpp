@@ -106,6 +106,16 @@ std::optional<Notice> Session::handle_event(session::SessionEvent event, const s
             },
             [&](ev::EditorOpened&) { notice = apply_editor_event({editors, external_edits, next_local_id}, event).notice; },
             [&](ev::EditorSaved&) { notice = apply_editor_event({editors, external_edits, next_local_id}, event).notice; },
+            [&](ev::MovedOrCopied& e) {
+                // Open documents follow what was moved.
+                for (auto& doc : editors)
+                    if (auto moved = remap_moved_path(e.moved, doc.path)) doc.path = std::move(*moved);
+                for (auto& edit : external_edits)
+                    if (edit.remote_path)
+                        if (auto moved = remap_moved_path(e.moved, edit.remote_path->get()))
+                            edit.remote_path->set(std::move(*moved));
+                notice = apply_sftp_event(files, event, files_tasks(ctx));
+            },
             [&](ev::ExternalEditUpdate&) {
                 notice = apply_editor_event({editors, external_edits, next_local_id}, event).notice;
             },

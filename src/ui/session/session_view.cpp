@@ -162,9 +162,17 @@ ViewHostOutput session_view(Session& s, const session::SessionContext& ctx) {
         monitor_view::show_monitor(s.monitor, s.id);
     } else if (s.view == ViewMode::Files) {
         config::Settings settings = ctx.settings;
-        result.notice = show_files_view(s.files, s.files_tasks(ctx), FilesTab{s.connected(), s.ssh, s.id}, settings);
+        FilesViewOutput files =
+            show_files_view(s.files, s.files_tasks(ctx), FilesTab{s.connected(), s.ssh, s.id}, settings);
+        result.notice = std::move(files.notice);
+        if (files.terminal_input) {
+            s.send_input(std::move(*files.terminal_input));
+            s.set_view(ViewMode::Terminal, ctx);
+        }
         if (settings.sftp_sort != ctx.settings.sftp_sort ||
-            settings.sftp_sort_descending != ctx.settings.sftp_sort_descending)
+            settings.sftp_sort_descending != ctx.settings.sftp_sort_descending ||
+            settings.show_hidden_files != ctx.settings.show_hidden_files ||
+            settings.sftp_layout != ctx.settings.sftp_layout || settings.sftp_tile_scale != ctx.settings.sftp_tile_scale)
             result.files_settings = std::move(settings);
     } else
         result = terminal_host(s, ctx, host);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "i18n/i18n.hpp"
+
 namespace skelvane::ui {
 
 namespace {
@@ -33,7 +35,40 @@ std::optional<session::Notice> apply_listing(FilesViewState& view, ev::DirListed
     return std::nullopt;
 }
 
+std::optional<session::Notice> apply_moves(FilesViewState& view, const ev::MovedOrCopied& e, const FilesTasks& tasks) {
+    view.selection.clear();
+    refresh_current_dir(view, tasks);
+    std::string_view dir = e.target_dir;
+    while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
+    std::string name(dir.substr(dir.rfind('/') == std::string_view::npos ? 0 : dir.rfind('/') + 1));
+    if (name.empty()) name = e.target_dir;
+    const std::string n = std::to_string(e.moved.size());
+    if (e.failed.empty())
+        return session::Notice{
+            i18n::tr_args(i18n::tr_plural("{n} объект перемещён в «{dir}»|{n} объекта перемещены в «{dir}»|{n} "
+                                          "объектов перемещены в «{dir}»",
+                                          e.moved.size()),
+                          {{"n", n}, {"dir", name}}),
+            false};
+    return session::Notice{i18n::tr("Перемещено: {n}, не удалось: {failed}. {name}: {e}",
+                                     {{"n", n},
+                                      {"failed", std::to_string(e.failed.size())},
+                                      {"name", e.failed.front().first},
+                                      {"e", e.failed.front().second}}),
+                           true};
+}
+
 }  // namespace
+
+std::optional<std::string> remap_moved_path(const std::vector<std::pair<std::string, std::string>>& moved,
+                                            std::string_view path) {
+    for (const auto& [from, to] : moved) {
+        if (path == from) return to;
+        if (path.size() > from.size() && path.starts_with(from) && path[from.size()] == '/')
+            return to + "/" + std::string(path.substr(from.size() + 1));
+    }
+    return std::nullopt;
+}
 
 std::optional<session::Notice> apply_sftp_event(FilesViewState& view, session::SessionEvent& event,
                                                 const FilesTasks& tasks) {
@@ -49,6 +84,7 @@ std::optional<session::Notice> apply_sftp_event(FilesViewState& view, session::S
         return session::Notice{"SFTP: " + failed->message, true};
     }
     if (auto* listed = std::get_if<ev::DirListed>(&event)) return apply_listing(view, *listed);
+    if (auto* moved = std::get_if<ev::MovedOrCopied>(&event)) return apply_moves(view, *moved, tasks);
     return std::nullopt;
 }
 

@@ -68,7 +68,8 @@ void file_table_row(FilesViewState& view, const std::vector<sftp::FileEntry>& vi
                       ImVec2(0.0f, row_height));
     EntryInput input{.clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left),
                      .secondary = ImGui::IsItemClicked(ImGuiMouseButton_Right),
-                     .double_clicked = ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)};
+                     .double_clicked = ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left),
+                     .drag_started = ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left)};
     const ImRect row(ImVec2(ImGui::GetWindowPos().x, top.y), ImVec2(ImGui::GetWindowPos().x + ImGui::GetWindowWidth(),
                                                                    top.y + row_height));
     const float text_top = top.y + 7.0f;
@@ -122,8 +123,7 @@ void file_table(FilesViewState& view, const std::vector<sftp::FileEntry>& visibl
         for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i)
             file_table_row(view, visible, static_cast<std::size_t>(i), modifiers, actions, p);
 
-    if (ImGui::IsWindowHovered() && !ImGui::IsAnyItemHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left))
-        actions.background_pressed = true;
+    note_background_press(actions);
     ImGui::EndTable();
     ImGui::PopStyleVar();
 }

@@ -2,8 +2,10 @@
 
 #include "i18n/i18n.hpp"
 #include "ui/memory/temp_memory.hpp"
+#include "ui/sftp_view/filter_bar.hpp"
 #include "ui/sftp_view/main_view.hpp"
 #include "ui/sftp_view/path_bar.hpp"
+#include "ui/sftp_view/tiles.hpp"
 #include "ui/style/palette.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/centered.hpp"
@@ -58,38 +60,40 @@ void sftp_state_screen(FilesViewState& view, const FilesTasks& tasks, const File
     }
 }
 
-void files_status_line(const FilesViewState& view, const config::Settings& settings) {
+void files_status_line(const FilesViewState& view, config::Settings& settings) {
     add_space(2.0f);
     ImGui::AlignTextToFramePadding();
     label(files_status_text(view, settings.show_hidden_files), body_font(), ui_palette().text_muted);
+    if (settings.sftp_layout == config::FilesLayout::Tiles) tile_size_control(settings);
     if (has_running_transfers(view)) request_repaint_after(0.15);
 }
 
 }  // namespace
 
-std::optional<session::Notice> show_files_view(FilesViewState& view, const FilesTasks& tasks, const FilesTab& tab,
-                                               config::Settings& settings) {
+FilesViewOutput show_files_view(FilesViewState& view, const FilesTasks& tasks, const FilesTab& tab,
+                                config::Settings& settings) {
     if (!tab.connected) {
         centered_label("files-offline" + std::to_string(tab.session_id), tr("Нет подключения"), ui_palette().text_muted);
-        return std::nullopt;
+        return {};
     }
     if (!view.sftp) {
         sftp_state_screen(view, tasks, tab);
-        return std::nullopt;
+        return {};
     }
     ImGui::PushID("files-tab");
     ImGui::PushID(static_cast<int>(tab.session_id));
     files_toolbar(view, tasks);
     add_space(4.0f);
+    filter_bar(view, settings);
     const float status_height = ImGui::GetFrameHeight() + 2.0f + ImGui::GetStyle().ItemSpacing.y;
     ImGui::BeginChild("files-area", ImVec2(0.0f, -status_height), false,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
-    std::optional<session::Notice> notice = files_main_view(view, tasks, settings, tab.session_id);
+    MainViewOutput main = files_main_view(view, tasks, settings, tab.session_id);
     ImGui::EndChild();
     files_status_line(view, settings);
     ImGui::PopID();
     ImGui::PopID();
-    return notice;
+    return {std::move(main.notice), std::move(main.terminal_input)};
 }
 
 }  // namespace skelvane::ui

@@ -18,10 +18,16 @@ struct FilesTab {
     std::uint64_t session_id = 0;
 };
 
+struct FilesViewOutput {
+    std::optional<session::Notice> notice;
+    // Bytes for the session's shell, after which the terminal is shown.
+    std::optional<std::string> terminal_input;
+};
+
 // Fills the space left in the current window. `settings` is this frame's
-// copy; the view may change its sort fields.
-std::optional<session::Notice> show_files_view(FilesViewState& view, const FilesTasks& tasks, const FilesTab& tab,
-                                               config::Settings& settings);
+// copy; the view may change its file browser fields.
+FilesViewOutput show_files_view(FilesViewState& view, const FilesTasks& tasks, const FilesTab& tab,
+                                config::Settings& settings);
 
 // "Объектов: 10" or "Показано: 8, скрыто: 2", and " · выбрано: 3".
 std::string files_status_text(const FilesViewState& view, bool show_hidden);

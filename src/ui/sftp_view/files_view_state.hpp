@@ -38,6 +38,13 @@ struct Marquee {
     std::set<std::string> base;
 };
 
+// Entries being dragged inside the view, and the folder under the pointer
+// that would take them.
+struct InternalDrag {
+    std::vector<sftp::FileEntry> entries;
+    std::optional<std::string> drop_target;
+};
+
 // Where the browser's tasks run and report.
 struct FilesTasks {
     session::EventSink sink;
@@ -68,6 +75,11 @@ struct FilesViewState {
     std::optional<Marquee> marquee;
     std::vector<sftp::Transfer> transfers;
     std::uint64_t next_transfer_id = 1;
+    std::optional<InternalDrag> dragging;
+    // Escape ended a drag: no new one starts until the button is released.
+    bool drag_suppressed = false;
+    // The entry whose context menu is open.
+    std::optional<sftp::FileEntry> menu_entry;
     // The path bar's folder buttons of the last frame, as drop targets.
     std::vector<std::pair<std::string, ImRect>> breadcrumb_drop_zones;
     bool path_editing = false;

@@ -2,11 +2,23 @@
 
 #include <SDL_scancode.h>
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+
 #include <algorithm>
 #include <chrono>
 
 #include "i18n/i18n.hpp"
+#include "core/shell_quote.hpp"
+#include "session/sftp_tasks.hpp"
 #include "sftp/listing.hpp"
+#include "sftp/paths.hpp"
+#include "ui/file_icons/file_icon_kind.hpp"
+#include "ui/file_icons/file_icon_paint.hpp"
+#include "ui/sftp_view/tiles.hpp"
+#include "ui/style/color.hpp"
+#include "ui/style/im_color.hpp"
+#include "ui/widgets/menus.hpp"
 #include "ui/sftp_view/file_table.hpp"
 #include "ui/memory/temp_memory.hpp"
 #include "ui/style/palette.hpp"
@@ -18,12 +30,19 @@
 namespace skelvane::ui {
 
 using i18n::tr;
+using i18n::tr_plural;
 
 std::vector<sftp::FileEntry> visible_entries(const FilesViewState& view, const config::Settings& settings) {
     std::vector<sftp::FileEntry> out;
     for (const auto* entry : filter_entries(view, settings.show_hidden_files)) out.push_back(*entry);
     sftp::sort_file_entries(out, settings.sftp_sort, settings.sftp_sort_descending);
     return out;
+}
+
+void note_background_press(FrameActions& actions) {
+    if (!ImGui::IsWindowHovered() || ImGui::IsAnyItemHovered()) return;
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) actions.background_pressed = true;
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Right)) actions.background_menu = true;
 }
 
 std::string sort_key_label(config::SortKey key) {
@@ -49,6 +68,19 @@ void apply_sort_click(config::Settings& settings, config::SortKey key) {
 void handle_entry_response(const EntryInput& input, FilesViewState& view, const std::vector<sftp::FileEntry>& visible,
                            std::size_t index, Modifiers modifiers, FrameActions& actions) {
     const sftp::FileEntry& entry = visible[index];
+    if (input.drag_started && !view.dragging && !view.drag_suppressed) {
+        if (!view.selection.contains(entry.path)) {
+            view.selection = {entry.path};
+            view.selection_anchor = index;
+            actions.drag_start = std::vector<sftp::FileEntry>{entry};
+        } else {
+            std::vector<sftp::FileEntry> dragged;
+            for (const auto& e : visible)
+                if (view.selection.contains(e.path)) dragged.push_back(e);
+            actions.drag_start = std::move(dragged);
+        }
+    }
+    if (input.secondary) view.menu_entry = entry;
     if (input.double_clicked) {
         if (entry.is_dir) actions.open_folder = entry.path;
         return;
@@ -71,6 +103,35 @@ void handle_entry_response(const EntryInput& input, FilesViewState& view, const 
     if (input.secondary && view.selection.contains(entry.path)) return;
     view.selection = {entry.path};
     view.selection_anchor = index;
+}
+
+namespace {
+
+std::string_view without_trailing_slashes(std::string_view path) {
+    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+    return path.empty() ? std::string_view("/") : path;
+}
+
+}  // namespace
+
+bool move_target_refused(const std::vector<sftp::FileEntry>& dragged, std::string_view target) {
+    const std::string_view to = without_trailing_slashes(target);
+    bool all_there = !dragged.empty();
+    for (const auto& entry : dragged) {
+        const std::string_view from = without_trailing_slashes(entry.path);
+        if (from == to) return true;
+        if (entry.is_dir && to.starts_with(std::string(from) + "/")) return true;
+        if (sftp::remote_parent(entry.path) != to) all_there = false;
+    }
+    return all_there;
+}
+
+std::optional<std::string> terminal_cd_line(std::string_view path) {
+    // The shell reads these bytes as keys: a CR would run what follows.
+    if (std::ranges::any_of(path, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+        return std::nullopt;
+    const std::string target = path.starts_with('/') ? std::string(path) : "./" + std::string(path);
+    return "cd " + shell_quote(target) + "\r";
 }
 
 namespace {
@@ -103,8 +164,150 @@ void view_keys(FilesViewState& view, const std::vector<sftp::FileEntry>& visible
 
 }  // namespace
 
-std::optional<session::Notice> files_main_view(FilesViewState& view, const FilesTasks& tasks,
-                                               config::Settings& settings, std::uint64_t session_id) {
+namespace {
+
+void entry_menu(const sftp::FileEntry& entry, FrameActions& actions) {
+    const auto item = [&](const std::string& label, EntryAction action) {
+        if (ImGui::MenuItem(label.c_str())) actions.entry_action = std::pair{action, entry};
+    };
+    if (entry.is_dir) {
+        item(tr("📂 Открыть"), EntryAction::OpenFolder);
+        item(tr("⌨ Открыть в терминале"), EntryAction::OpenInTerminal);
+        ImGui::Separator();
+    }
+    item(tr("🔗 Копировать путь"), EntryAction::CopyPath);
+}
+
+void background_menu(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, const FilesTasks& tasks) {
+    if (ImGui::MenuItem(tr("✔ Выделить всё").c_str()))
+        for (const auto& entry : visible) view.selection.insert(entry.path);
+    if (ImGui::MenuItem(tr("⟳ Обновить").c_str())) refresh_current_dir(view, tasks);
+}
+
+void carry_out(FilesViewState& view, const FilesTasks& tasks, EntryAction action, const sftp::FileEntry& entry,
+               MainViewOutput& out) {
+    switch (action) {
+        case EntryAction::OpenFolder: refresh_listing(view, entry.path, tasks); return;
+        case EntryAction::CopyPath:
+            ImGui::SetClipboardText(entry.path.c_str());
+            out.notice = session::Notice{tr("Скопировано: {path}", {{"path", entry.path}}), false};
+            return;
+        case EntryAction::OpenInTerminal:
+            if (auto line = terminal_cd_line(entry.path))
+                out.terminal_input = std::move(*line);
+            else
+                out.notice = session::Notice{entry.name + ": " + tr("Недопустимое имя"), true};
+            return;
+    }
+}
+
+void update_marquee(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, const FrameActions& actions,
+                    const ImRect& area) {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (ImGui::IsMousePosValid(&io.MousePos)) {
+        ImRect band(view.marquee->origin, view.marquee->origin);
+        band.Add(io.MousePos);
+        std::set<std::string> selection = view.marquee->base;
+        for (const auto& [index, rect] : actions.item_rects)
+            if (rect.Min.x <= band.Max.x && band.Min.x <= rect.Max.x && rect.Min.y <= band.Max.y &&
+                band.Min.y <= rect.Max.y)
+                selection.insert(visible[index].path);
+        view.selection = std::move(selection);
+        const UiPalette p = ui_palette();
+        ImDrawList& painter = *ImGui::GetForegroundDrawList();
+        painter.PushClipRect(area.Min, area.Max);
+        painter.AddRectFilled(band.Min, band.Max, im_color(fade(p.accent, 0.15f)), 3.0f);
+        painter.AddRect(band.Min, band.Max, im_color(p.accent), 3.0f, 0, 1.0f);
+        painter.PopClipRect();
+    }
+    if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) view.marquee.reset();
+}
+
+// The folder under the pointer that would take the dragged entries.
+std::optional<std::pair<std::string, ImRect>> drop_candidate(const FilesViewState& view,
+                                                             const std::vector<sftp::FileEntry>& visible,
+                                                             const FrameActions& actions, ImVec2 pointer) {
+    for (const auto& [index, rect] : actions.item_rects) {
+        if (!(rect.Min.x <= pointer.x && pointer.x <= rect.Max.x && rect.Min.y <= pointer.y && pointer.y <= rect.Max.y))
+            continue;
+        if (!visible[index].is_dir) return std::nullopt;
+        return std::pair{visible[index].path, rect};
+    }
+    for (const auto& [folder, rect] : view.breadcrumb_drop_zones)
+        if (rect.Min.x <= pointer.x && pointer.x <= rect.Max.x && rect.Min.y <= pointer.y && pointer.y <= rect.Max.y)
+            return std::pair{folder, rect};
+    return std::nullopt;
+}
+
+void paint_drag(const InternalDrag& drag, const std::optional<ImRect>& target, std::optional<ImVec2> pointer) {
+    const UiPalette p = ui_palette();
+    ImDrawList& painter = *ImGui::GetForegroundDrawList();
+    if (target) {
+        const ImRect r(ImVec2(target->Min.x - 1.0f, target->Min.y - 1.0f), ImVec2(target->Max.x + 1.0f, target->Max.y + 1.0f));
+        painter.AddRectFilled(r.Min, r.Max, im_color(fade(p.accent, 0.14f)), 6.0f);
+        painter.AddRect(r.Min, r.Max, im_color(p.accent), 6.0f, 0, 2.0f);
+    }
+    if (!pointer) return;
+    const std::size_t n = drag.entries.size();
+    const std::string text = n == 1 ? one_line(drag.entries.front().name) : i18n::tr_args(tr_plural("{n} объект|{n} объекта|{n} объектов", n), {{"n", std::to_string(n)}});
+    const FontSelection font = font_of(FontFamily::Proportional, 13.0f);
+    const ImVec2 min(pointer->x + 14.0f, pointer->y + 10.0f);
+    const ImVec2 max(min.x + text_size(font, text).x + 40.0f, min.y + 26.0f);
+    painter.AddRectFilled(min, max, im_color(p.surface), 13.0f);
+    painter.AddRect(min, max, im_color(p.surface_hover), 13.0f, 0, 1.0f);
+    const FileIconKind kind = n == 1 ? file_icon_kind(drag.entries.front()) : static_cast<FileIconKind>(12);
+    draw_file_icon(painter, ImGui::GetIO().DisplayFramebufferScale.x,
+                   ImRect(ImVec2(min.x + 8.0f, min.y + 5.0f), ImVec2(min.x + 24.0f, min.y + 21.0f)), kind, false,
+                   std::nullopt, p);
+    draw_text(painter, font, ImVec2(min.x + 32.0f, min.y + (26.0f - font.size) * 0.5f), p.text, text);
+}
+
+// Each frame of a drag inside the view: the target, the badge, the drop.
+void continue_drag(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, const FrameActions& actions,
+                   const FilesTasks& tasks) {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE, false)) {
+        view.dragging.reset();
+        view.drag_suppressed = true;
+        return;
+    }
+    const bool down = ImGui::IsMouseDown(ImGuiMouseButton_Left);
+    const std::optional<ImVec2> pointer =
+        ImGui::IsMousePosValid(&io.MousePos) ? std::optional<ImVec2>(io.MousePos) : std::nullopt;
+    const ImGuiViewport& window = *ImGui::GetMainViewport();
+    const bool inside = pointer && ImRect(window.WorkPos, ImVec2(window.WorkPos.x + window.WorkSize.x,
+                                                                  window.WorkPos.y + window.WorkSize.y))
+                                       .Contains(*pointer);
+    if (down && !inside) {
+        // Out of the window: handing files to other programs is not offered here.
+        view.dragging.reset();
+        return;
+    }
+    std::optional<ImRect> target_rect;
+    view.dragging->drop_target.reset();
+    if (pointer)
+        if (auto candidate = drop_candidate(view, visible, actions, *pointer);
+            candidate && !move_target_refused(view.dragging->entries, candidate->first)) {
+            view.dragging->drop_target = candidate->first;
+            target_rect = candidate->second;
+        }
+    paint_drag(*view.dragging, target_rect, pointer);
+    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    request_repaint();
+    if (down) return;
+    InternalDrag drag = std::move(*view.dragging);
+    view.dragging.reset();
+    if (drag.drop_target && view.sftp)
+        asio::co_spawn(tasks.executor,
+                       session::move_entries_task(tasks.sink, view.sftp, std::move(drag.entries), std::move(*drag.drop_target)),
+                       asio::detached);
+}
+
+}  // namespace
+
+MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, config::Settings& settings,
+                               std::uint64_t session_id) {
+    MainViewOutput out;
     const std::vector<sftp::FileEntry> visible = visible_entries(view, settings);
     ImGui::PushID(static_cast<int>(session_id));
     if (!view.listed_once) {
@@ -116,7 +319,7 @@ std::optional<session::Notice> files_main_view(FilesViewState& view, const Files
             loading_placeholder("files-first-listing", tr("Загрузка каталога…"));
         }
         ImGui::PopID();
-        return std::nullopt;
+        return out;
     }
 
     const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -127,18 +330,46 @@ std::optional<session::Notice> files_main_view(FilesViewState& view, const Files
         draw_text_centered(*ImGui::GetWindowDrawList(), font_of(FontFamily::Proportional, 14.0f), area.GetCenter(),
                            p.text_muted, tr("Каталог пуст. Перетащите файлы в окно, чтобы загрузить их."));
     }
-    FrameActions actions;
-    file_table(view, visible, settings, frame_modifiers(), actions);
 
-    // A press on the space the rows leave clears the selection.
-    if (actions.background_pressed && !view.marquee) {
-        view.selection.clear();
-        view.selection_anchor.reset();
+    FrameActions actions;
+    const Modifiers modifiers = frame_modifiers();
+    if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) view.drag_suppressed = false;
+    if (settings.sftp_layout == config::FilesLayout::Tiles) {
+        settings.sftp_tile_scale = apply_tile_zoom(settings.sftp_tile_scale, area);
+        tile_grid(view, visible, settings, modifiers, actions);
+    } else {
+        file_table(view, visible, settings, modifiers, actions);
     }
-    view_keys(view, visible, actions);
+
+    // A press where no entry is starts a band; a click alone clears the selection.
+    if (actions.background_pressed && ImGui::IsMousePosValid(&ImGui::GetIO().MousePos)) {
+        view.marquee = Marquee{ImGui::GetIO().MousePos,
+                               modifiers.shift || modifiers.command ? view.selection : std::set<std::string>{}};
+        if (!modifiers.shift && !modifiers.command) view.selection_anchor.reset();
+    }
+    if (view.marquee) update_marquee(view, visible, actions, area);
+
+    if (actions.background_menu) ImGui::OpenPopup("files-bg-menu");
+    if (begin_popup("files-bg-menu")) {
+        background_menu(view, visible, tasks);
+        ImGui::EndPopup();
+    }
+    if (view.menu_entry && !ImGui::IsPopupOpen("files-entry-menu")) ImGui::OpenPopup("files-entry-menu");
+    if (begin_popup("files-entry-menu")) {
+        entry_menu(*view.menu_entry, actions);
+        ImGui::EndPopup();
+    } else {
+        view.menu_entry.reset();
+    }
+
+    const bool dialog_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+    if (!dialog_open) view_keys(view, visible, actions);
     if (actions.open_folder) refresh_listing(view, std::move(*actions.open_folder), tasks);
+    if (actions.drag_start) view.dragging = InternalDrag{std::move(*actions.drag_start), std::nullopt};
+    if (view.dragging) continue_drag(view, visible, actions, tasks);
+    if (actions.entry_action) carry_out(view, tasks, actions.entry_action->first, actions.entry_action->second, out);
     ImGui::PopID();
-    return std::nullopt;
+    return out;
 }
 
 }  // namespace skelvane::ui

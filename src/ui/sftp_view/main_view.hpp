@@ -13,12 +13,18 @@
 
 namespace skelvane::ui {
 
-// What rows report in one frame.
+// What an entry's menu asks for (those whose actions exist).
+enum class EntryAction : std::uint8_t { OpenInTerminal, OpenFolder, CopyPath };
+
+// What rows and tiles report in one frame.
 struct FrameActions {
     std::vector<std::pair<std::size_t, ImRect>> item_rects;
     std::optional<std::string> open_folder;
-    // The primary button went down where no entry is.
+    std::optional<std::vector<sftp::FileEntry>> drag_start;
+    std::optional<std::pair<EntryAction, sftp::FileEntry>> entry_action;
+    // The primary or secondary button went down where no entry is.
     bool background_pressed = false;
+    bool background_menu = false;
 };
 
 // What the user did to one row or tile in this frame.
@@ -26,12 +32,17 @@ struct EntryInput {
     bool clicked = false;         // primary click
     bool secondary = false;       // secondary click
     bool double_clicked = false;  // primary double click
+    bool drag_started = false;    // a primary drag began on it
 };
 
 struct Modifiers {
     bool shift = false;
     bool command = false;  // Ctrl
 };
+
+// Inside the scrolling window of the list or tiles, after its entries: a
+// press in this window where no entry is.
+void note_background_press(FrameActions& actions);
 
 // Selection and opening for the entry at `index` of `visible`.
 void handle_entry_response(const EntryInput& input, FilesViewState& view, const std::vector<sftp::FileEntry>& visible,
@@ -46,8 +57,22 @@ std::string sort_key_label(config::SortKey key);
 // starts ascending.
 void apply_sort_click(config::Settings& settings, config::SortKey key);
 
-// `settings` is this frame's copy; a header click changes its sort fields.
-std::optional<session::Notice> files_main_view(FilesViewState& view, const FilesTasks& tasks,
-                                               config::Settings& settings, std::uint64_t session_id);
+// Why a drop of `dragged` into `target` is refused: onto itself, into a
+// folder inside it, or where every entry already is. Empty when accepted.
+bool move_target_refused(const std::vector<sftp::FileEntry>& dragged, std::string_view target);
+
+// The shell line that opens `path` in the terminal, or nothing when the path
+// holds a byte the shell would take as a key.
+std::optional<std::string> terminal_cd_line(std::string_view path);
+
+struct MainViewOutput {
+    std::optional<session::Notice> notice;
+    // Bytes for the session's shell, after which the terminal is shown.
+    std::optional<std::string> terminal_input;
+};
+
+// `settings` is this frame's copy; the header, filter bar and zoom change it.
+MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, config::Settings& settings,
+                               std::uint64_t session_id);
 
 }  // namespace skelvane::ui

@@ -54,7 +54,8 @@ struct FilesRig : SessionRig {
         return [this] {
             ImGui::SetNextWindowPos({0, 0});
             ImGui::SetNextWindowSize({1200, 760});
-            ImGui::Begin("files-test", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+            ImGui::Begin("files-test", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                                         ImGuiWindowFlags_NoSavedSettings);
             auto out = ui::session_view(*s, ctx);
             if (out.notice) notices.push_back(*out.notice);
             if (out.files_settings) ctx.settings = *out.files_settings;
@@ -151,6 +152,110 @@ TEST(FilesView, ADisconnectAndAReconnectOpenTheHomeFolder) {
     // The start folder served the first open only.
     ASSERT_TRUE(rig.connect(s));
     ASSERT_TRUE(rig.lists("/home/" + std::string(kTestUser)));
+}
+
+// Press on `from`, move in steps to `to`, release there.
+void drag(FilesRig& rig, ImVec2 from, ImVec2 to) {
+    rig.ui.mouse_move(from);
+    rig.ui.mouse_button(ImGuiMouseButton_Left, true);
+    rig.frames(1);
+    for (int step = 1; step <= 8; ++step) {
+        rig.ui.mouse_move({from.x + (to.x - from.x) * step / 8.0f, from.y + (to.y - from.y) * step / 8.0f});
+        rig.frames(1);
+    }
+    rig.ui.mouse_button(ImGuiMouseButton_Left, false);
+    rig.frames(1);
+}
+
+TEST(FilesView, DraggingOntoAFolderRowOrABreadcrumbMovesOnDisk) {
+    FilesRig rig;
+    auto& s = *rig.s;
+    ASSERT_TRUE(rig.connect(s));
+    ASSERT_TRUE(rig.lists(rig.root.path().string()));
+
+    // Onto itself nothing happens; onto a folder row the file moves.
+    auto file = rig.ui.find_exact("É.txt");
+    ASSERT_TRUE(file);
+    drag(rig, file->centre(), rig.ui.find_exact("É.txt")->centre());
+    EXPECT_FALSE(s.files.dragging);
+    rig.frames(1);
+    file = rig.ui.find_exact("É.txt");
+    drag(rig, file->centre(), rig.ui.find_exact("Папка")->centre());
+    ASSERT_TRUE(rig.run_until(s, [&] { return !rig.notices.empty(); }));
+    EXPECT_FALSE(rig.notices.back().error) << rig.notices.back().text;
+    EXPECT_TRUE(fs::exists(rig.root / "Папка" / "É.txt"));
+    EXPECT_FALSE(fs::exists(rig.root / "É.txt"));
+    ASSERT_TRUE(rig.lists(rig.root.path().string()));
+    EXPECT_FALSE(rig.shows("É.txt"));
+
+    // From inside the folder back up onto the breadcrumb's segment.
+    rig.click_text("Папка", 2);
+    ASSERT_TRUE(rig.lists(rig.path("Папка")));
+    rig.frames(2);
+    const auto moved = rig.ui.find_exact("É.txt");
+    const auto segment = rig.ui.find_exact(rig.root.path().filename().string());
+    ASSERT_TRUE(moved && segment);
+    // Escape ends a drag without a move.
+    rig.ui.mouse_move(moved->centre());
+    rig.ui.mouse_button(ImGuiMouseButton_Left, true);
+    rig.frames(1);
+    rig.ui.mouse_move({moved->centre().x + 40, moved->centre().y + 40});
+    rig.frames(2);
+    EXPECT_TRUE(s.files.dragging);
+    rig.ui.press(SDL_SCANCODE_ESCAPE, rig.draw());
+    EXPECT_FALSE(s.files.dragging);
+    rig.ui.mouse_button(ImGuiMouseButton_Left, false);
+    rig.frames(1);
+
+    const std::size_t before = rig.notices.size();
+    drag(rig, moved->centre(), segment->centre());
+    ASSERT_TRUE(rig.run_until(s, [&] { return rig.notices.size() > before; }));
+    EXPECT_TRUE(fs::exists(rig.root / "É.txt"));
+    EXPECT_FALSE(fs::exists(rig.root / "Папка" / "É.txt"));
+}
+
+TEST(FilesView, TilesFilterMarqueeAndOpenInTerminal) {
+    FilesRig rig;
+    auto& s = *rig.s;
+    rig.ctx.settings.sftp_layout = config::FilesLayout::Tiles;
+    ASSERT_TRUE(rig.connect(s));
+    ASSERT_TRUE(rig.lists(rig.root.path().string()));
+    EXPECT_TRUE(rig.shows("Папка"));
+    EXPECT_TRUE(rig.ui.find_text("100%"));
+
+    // A band from the empty space below the tiles up over the first row.
+    const auto first = rig.ui.find_exact("dir with blanks");
+    ASSERT_TRUE(first);
+    drag(rig, {1100, 600}, {first->centre().x - 10, first->centre().y});
+    EXPECT_GE(s.files.selection.size(), 2u);
+    EXPECT_FALSE(s.files.marquee);
+    rig.click_text("Папка");
+    EXPECT_EQ(s.files.selection.size(), 1u);
+    // Ctrl+A selects what is visible.
+    rig.ui.key(SDL_SCANCODE_LCTRL, true);
+    rig.ui.press(SDL_SCANCODE_A, rig.draw());
+    rig.ui.key(SDL_SCANCODE_LCTRL, false);
+    EXPECT_EQ(s.files.selection.size(), 6u);
+
+    // The filter keeps names containing its text, in any case.
+    rig.click_text(tr("🔍  Фильтр"));
+    rig.ui.text("É");
+    rig.frames(2);
+    EXPECT_TRUE(rig.shows("É.txt"));
+    EXPECT_FALSE(rig.shows("Папка"));
+    rig.ui.press(SDL_SCANCODE_BACKSPACE, rig.draw());
+    rig.frames(2);
+    EXPECT_TRUE(s.files.filter.empty());
+
+    // The folder's menu puts the shell there.
+    const auto folder = rig.ui.find_exact("Папка");
+    ASSERT_TRUE(folder);
+    rig.ui.click(folder->centre(), rig.draw(), ImGuiMouseButton_Right);
+    rig.frames(2);
+    rig.click_text(tr("⌨ Открыть в терминале"));
+    EXPECT_EQ(s.view, ui::ViewMode::Terminal);
+    s.send_input("pwd\r");
+    EXPECT_TRUE(rig.wait_for_text(s, "\n" + rig.path("Папка") + "\n"));
 }
 
 }  // namespace
