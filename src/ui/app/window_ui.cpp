@@ -16,6 +16,7 @@
 #include "ui/app/window_colours.hpp"
 #include "config/labels.hpp"
 #include "ui/dialogs/dialog_host.hpp"
+#include "ui/editor/editor_remote.hpp"
 #include "ui/editor/editor_windows.hpp"
 #include "ui/home/home_screen.hpp"
 #include "ui/images/image_viewers.hpp"
@@ -399,7 +400,9 @@ void show_window(AppWindow& window, AppState& state, const WindowFrame& frame) {
                                               .host = host,
                                               .centre = centre,
                                               .font_size = state.effective_settings().terminal_font_size,
-                                              .remote = {}});
+                                              .remote = editor_remote(state.session_ctx.executor,
+                                                                      session.event_sink(state.session_ctx),
+                                                                      session.files.sftp)});
         show_image_viewers(session.image_viewers, session.id, host, centre);
     }
 
