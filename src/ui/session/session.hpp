@@ -172,13 +172,15 @@ private:
     void write_status_line(std::string_view text);
     void shell_ended(const session::SessionContext& ctx);
     void on_connected(std::shared_ptr<ssh::SshSession> connection, const session::SessionContext& ctx);
+    // Kinds 23 to 25; a saved or uploaded file has the folder listed again.
+    std::optional<Notice> apply_editor_result(const session::SessionEvent& event, const session::SessionContext& ctx);
     std::optional<Notice> on_forward_result(std::uint64_t forward_id, std::shared_ptr<forward::RunningForward> running,
                                             std::optional<std::string> error);
 
     // The share of kFeedBudget spent in the current frame window.
     std::chrono::steady_clock::time_point feed_window_end_{};
     std::chrono::steady_clock::duration feed_spent_{};
-    std::uint64_t output_queued_ = 0;  // bytes ever queued
+    std::uint64_t output_queued_ = 0;                                         // bytes ever queued
     std::deque<std::pair<std::uint64_t, session::OutputHold>> output_holds_;  // end of its bytes, hold
 };
 

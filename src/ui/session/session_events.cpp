@@ -50,80 +50,87 @@ void Session::release_consumed_holds() {
 
 void Session::write_status_line(std::string_view text) { queue_output(status_line_bytes(text)); }
 
+std::optional<Notice> Session::apply_editor_result(const session::SessionEvent& event,
+                                                   const session::SessionContext& ctx) {
+    EditEventResult result = apply_editor_event({editors, external_edits, next_local_id}, event);
+    if (result.refresh_listing) refresh_current_dir(files, files_tasks(ctx));
+    return result.notice;
+}
+
 std::optional<Notice> Session::handle_event(session::SessionEvent event, const session::SessionContext& ctx) {
     namespace ev = session::events;
     std::optional<Notice> notice;
-    std::visit(
-        Overloaded{
-            [&](ev::Prompt& e) { prompts.push_back(session::pending_prompt(std::move(e.prompt), profile.remember_secret)); },
-            [&](ev::Connected& e) { on_connected(std::move(e.session), ctx); },
-            [&](ev::ConnectFailed& e) {
-                prompts.clear();
-                write_status_line(i18n::tr("Ошибка подключения: {e}", {{"e", e.message}}));
-                notice = Notice{config::host_label(profile) + ": " + e.message, true};
-                state = connection_state::Failed{std::move(e.message)};
-                feed_output(ctx);
-            },
-            [&](ev::ShellOutput& e) {
-                std::visit(Overloaded{
-                               [&](session::ShellData& data) { queue_output(data.bytes, std::move(data.hold)); },
-                               [&](session::ShellExited& exited) {
-                                   if (exited.status != 0)
-                                       write_status_line(i18n::tr("код завершения {code}",
-                                                                  {{"code", std::to_string(exited.status)}}));
-                               },
-                               [&](session::ShellClosed&) {
-                                   write_status_line(i18n::tr("Сеанс shell завершён"));
-                                   shell_ended(ctx);
-                               },
-                           },
-                           e.event);
-                feed_output(ctx);
-            },
-            [&](ev::ShellFailed& e) {
-                write_status_line(i18n::tr("Ошибка shell: {e}", {{"e", e.message}}));
-                shell_ended(ctx);
-                feed_output(ctx);
-            },
-            [&](ev::ForwardResult& e) {
-                if (e.result)
-                    notice = on_forward_result(e.forward_id, std::move(*e.result), std::nullopt);
-                else
-                    notice = on_forward_result(e.forward_id, nullptr, std::move(e.result.error()));
-            },
-            [&](ev::MonitorSample& e) {
-                std::expected<std::shared_ptr<const monitor::MetricsSample>, std::string> result =
-                    e.result ? std::expected<std::shared_ptr<const monitor::MetricsSample>, std::string>(*e.result)
-                             : std::unexpected(e.result.error());
-                monitor::apply_monitor_sample(monitor, std::move(result), e.arrived_at);
-            },
-            [&](ev::ImageLoaded& e) {
-                if (!e.result) {
-                    notice = Notice{file_name_of(e.path) + ": " + e.result.error(), true};
-                } else if (const auto& [image, bytes] = *e.result; image) {
-                    open_image_viewer(image_viewers, next_local_id, e.path, *image, bytes);
-                }
-            },
-            [&](ev::EditorOpened&) { notice = apply_editor_event({editors, external_edits, next_local_id}, event).notice; },
-            [&](ev::EditorSaved&) { notice = apply_editor_event({editors, external_edits, next_local_id}, event).notice; },
-            [&](ev::MovedOrCopied& e) {
-                // Open documents follow what was moved.
-                for (auto& doc : editors)
-                    if (auto moved = remap_moved_path(e.moved, doc.path)) doc.path = std::move(*moved);
-                for (auto& edit : external_edits)
-                    if (edit.remote_path)
-                        if (auto moved = remap_moved_path(e.moved, edit.remote_path->get()))
-                            edit.remote_path->set(std::move(*moved));
-                notice = apply_sftp_event(files, event, files_tasks(ctx));
-            },
-            [&](ev::ExternalEditUpdate&) {
-                notice = apply_editor_event({editors, external_edits, next_local_id}, event).notice;
-            },
-            // The file browser's kinds go to it; what it does not take is
-            // released here.
-            [&](auto&) { notice = apply_sftp_event(files, event, files_tasks(ctx)); },
-        },
-        event);
+    std::visit(Overloaded{
+                   [&](ev::Prompt& e) {
+                       prompts.push_back(session::pending_prompt(std::move(e.prompt), profile.remember_secret));
+                   },
+                   [&](ev::Connected& e) { on_connected(std::move(e.session), ctx); },
+                   [&](ev::ConnectFailed& e) {
+                       prompts.clear();
+                       write_status_line(i18n::tr("Ошибка подключения: {e}", {{"e", e.message}}));
+                       notice = Notice{config::host_label(profile) + ": " + e.message, true};
+                       state = connection_state::Failed{std::move(e.message)};
+                       feed_output(ctx);
+                   },
+                   [&](ev::ShellOutput& e) {
+                       std::visit(Overloaded{
+                                      [&](session::ShellData& data) { queue_output(data.bytes, std::move(data.hold)); },
+                                      [&](session::ShellExited& exited) {
+                                          if (exited.status != 0)
+                                              write_status_line(i18n::tr("код завершения {code}",
+                                                                         {{"code", std::to_string(exited.status)}}));
+                                      },
+                                      [&](session::ShellClosed&) {
+                                          write_status_line(i18n::tr("Сеанс shell завершён"));
+                                          shell_ended(ctx);
+                                      },
+                                  },
+                                  e.event);
+                       feed_output(ctx);
+                   },
+                   [&](ev::ShellFailed& e) {
+                       write_status_line(i18n::tr("Ошибка shell: {e}", {{"e", e.message}}));
+                       shell_ended(ctx);
+                       feed_output(ctx);
+                   },
+                   [&](ev::ForwardResult& e) {
+                       if (e.result)
+                           notice = on_forward_result(e.forward_id, std::move(*e.result), std::nullopt);
+                       else
+                           notice = on_forward_result(e.forward_id, nullptr, std::move(e.result.error()));
+                   },
+                   [&](ev::MonitorSample& e) {
+                       std::expected<std::shared_ptr<const monitor::MetricsSample>, std::string> result =
+                           e.result
+                               ? std::expected<std::shared_ptr<const monitor::MetricsSample>, std::string>(*e.result)
+                               : std::unexpected(e.result.error());
+                       monitor::apply_monitor_sample(monitor, std::move(result), e.arrived_at);
+                   },
+                   [&](ev::ImageLoaded& e) {
+                       if (!e.result) {
+                           notice = Notice{file_name_of(e.path) + ": " + e.result.error(), true};
+                       } else if (const auto& [image, bytes] = *e.result; image) {
+                           open_image_viewer(image_viewers, next_local_id, e.path, *image, bytes);
+                       }
+                   },
+                   [&](ev::EditorOpened&) { notice = apply_editor_result(event, ctx); },
+                   [&](ev::EditorSaved&) { notice = apply_editor_result(event, ctx); },
+                   [&](ev::ExternalEditUpdate&) { notice = apply_editor_result(event, ctx); },
+                   [&](ev::MovedOrCopied& e) {
+                       // Open documents follow what was moved.
+                       for (auto& doc : editors)
+                           if (auto moved = remap_moved_path(e.moved, doc.path)) doc.path = std::move(*moved);
+                       for (auto& edit : external_edits)
+                           if (edit.remote_path)
+                               if (auto moved = remap_moved_path(e.moved, edit.remote_path->get()))
+                                   edit.remote_path->set(std::move(*moved));
+                       notice = apply_sftp_event(files, event, files_tasks(ctx));
+                   },
+                   // The file browser's kinds go to it; what it does not take is
+                   // released here.
+                   [&](auto&) { notice = apply_sftp_event(files, event, files_tasks(ctx)); },
+               },
+               event);
     return notice;
 }
 
@@ -161,8 +168,8 @@ std::optional<Notice> Session::on_forward_result(std::uint64_t forward_id,
         return std::nullopt;
     }
     entry->last_error = *error;
-    std::string text = i18n::tr("Проброс {forward}: {e}", {{"forward", config::describe_forward(entry->spec)},
-                                                            {"e", std::move(*error)}});
+    std::string text = i18n::tr("Проброс {forward}: {e}",
+                                {{"forward", config::describe_forward(entry->spec)}, {"e", std::move(*error)}});
     return Notice{std::move(text), true};
 }
 
