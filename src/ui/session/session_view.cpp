@@ -11,6 +11,7 @@
 #include "ui/monitor_view/monitor_view.hpp"
 #include "ui/session/session_bar.hpp"
 #include "ui/session/terminal_view.hpp"
+#include "ui/editor/editor_remote.hpp"
 #include "ui/sftp_view/files_view.hpp"
 #include "ui/style/im_color.hpp"
 #include "ui/style/palette.hpp"
@@ -165,6 +166,13 @@ ViewHostOutput session_view(Session& s, const session::SessionContext& ctx) {
         FilesViewOutput files =
             show_files_view(s.files, s.files_tasks(ctx), FilesTab{s.connected(), s.ssh, s.id}, settings);
         result.notice = std::move(files.notice);
+        if (files.open_file) {
+            const auto& [path, image] = *files.open_file;
+            if (image)
+                open_image_entry(s.image_viewers, path, image_loader(ctx.executor, s.event_sink(ctx), s.files.sftp));
+            else
+                open_in_editor(s.editors, path, editor_remote(ctx.executor, s.event_sink(ctx), s.files.sftp));
+        }
         if (files.terminal_input) {
             s.send_input(std::move(*files.terminal_input));
             s.set_view(ViewMode::Terminal, ctx);

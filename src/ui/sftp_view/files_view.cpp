@@ -93,7 +93,7 @@ FilesViewOutput show_files_view(FilesViewState& view, const FilesTasks& tasks, c
     files_status_line(view, settings);
     ImGui::PopID();
     ImGui::PopID();
-    return {std::move(main.notice), std::move(main.terminal_input)};
+    return {std::move(main.notice), std::move(main.terminal_input), std::move(main.open_file)};
 }
 
 }  // namespace skelvane::ui

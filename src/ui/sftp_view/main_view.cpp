@@ -10,6 +10,7 @@
 
 #include "i18n/i18n.hpp"
 #include "core/shell_quote.hpp"
+#include "images/image_name.hpp"
 #include "session/sftp_tasks.hpp"
 #include "sftp/listing.hpp"
 #include "sftp/paths.hpp"
@@ -65,6 +66,10 @@ void apply_sort_click(config::Settings& settings, config::SortKey key) {
     }
 }
 
+EntryAction open_action(const sftp::FileEntry& file) {
+    return images::is_image_name(file.name) ? EntryAction::ViewImage : EntryAction::Edit;
+}
+
 void handle_entry_response(const EntryInput& input, FilesViewState& view, const std::vector<sftp::FileEntry>& visible,
                            std::size_t index, Modifiers modifiers, FrameActions& actions) {
     const sftp::FileEntry& entry = visible[index];
@@ -82,7 +87,10 @@ void handle_entry_response(const EntryInput& input, FilesViewState& view, const 
     }
     if (input.secondary) view.menu_entry = entry;
     if (input.double_clicked) {
-        if (entry.is_dir) actions.open_folder = entry.path;
+        if (entry.is_dir)
+            actions.open_folder = entry.path;
+        else
+            actions.entry_action = std::pair{open_action(entry), entry};
         return;
     }
     if (!input.clicked && !input.secondary) return;
@@ -159,6 +167,7 @@ void view_keys(FilesViewState& view, const std::vector<sftp::FileEntry>& visible
                 ++count;
             }
         if (count == 1 && only->is_dir) actions.open_folder = only->path;
+        if (count == 1 && !only->is_dir) actions.entry_action = std::pair{open_action(*only), *only};
     }
 }
 
@@ -173,8 +182,11 @@ void entry_menu(const sftp::FileEntry& entry, FrameActions& actions) {
     if (entry.is_dir) {
         item(tr("📂 Открыть"), EntryAction::OpenFolder);
         item(tr("⌨ Открыть в терминале"), EntryAction::OpenInTerminal);
-        ImGui::Separator();
+    } else {
+        if (images::is_image_name(entry.name)) item(tr("🔍 Просмотр"), EntryAction::ViewImage);
+        item(tr("✏ Редактировать"), EntryAction::Edit);
     }
+    ImGui::Separator();
     item(tr("🔗 Копировать путь"), EntryAction::CopyPath);
 }
 
@@ -188,6 +200,8 @@ void carry_out(FilesViewState& view, const FilesTasks& tasks, EntryAction action
                MainViewOutput& out) {
     switch (action) {
         case EntryAction::OpenFolder: refresh_listing(view, entry.path, tasks); return;
+        case EntryAction::ViewImage: out.open_file = std::pair{entry.path, true}; return;
+        case EntryAction::Edit: out.open_file = std::pair{entry.path, false}; return;
         case EntryAction::CopyPath:
             ImGui::SetClipboardText(entry.path.c_str());
             out.notice = session::Notice{tr("Скопировано: {path}", {{"path", entry.path}}), false};

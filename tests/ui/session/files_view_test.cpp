@@ -131,6 +131,11 @@ TEST(FilesView, OpensTheHostFolderAndNavigatesEveryWay) {
     EXPECT_EQ(s.files.current_dir, rig.path("Папка"));
     EXPECT_EQ(s.files.path_input, rig.path("Папка"));
 
+    // A double click on a file opens it in the editor.
+    rig.click_text("inner.txt", 2);
+    ASSERT_TRUE(rig.run_until(s, [&] { return !s.editors.empty(); }));
+    EXPECT_EQ(s.editors.front().path, rig.path("Папка/inner.txt"));
+
     // ⟳ and 🏠.
     rig.click_text("🏠");
     ASSERT_TRUE(rig.lists("/home/" + std::string(kTestUser)));
