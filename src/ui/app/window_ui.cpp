@@ -338,7 +338,7 @@ void apply_palette_action(AppWindow& window, AppState& state, const PaletteActio
 
 void show_palette_step(AppWindow& window, AppState& state, const WindowFrame& frame) {
     Session* active = window.active_tab ? window.find_tab(*window.active_tab) : nullptr;
-    const PaletteSources sources{.active = active, .hosts = state.hosts, .snippets = state.snippets, .files_view = false};
+    const PaletteSources sources{.active = active, .hosts = state.hosts, .snippets = state.snippets};
     std::optional<PaletteAction> action = show_palette(window.palette, sources);
     if (!action) return;
     if (active && run_session_action(*action, *active, state.snippets, state.session_ctx)) return;

@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 
 #include "config/labels.hpp"
 #include "i18n/i18n.hpp"
+#include "platform/work_folder.hpp"
 #include "ui/memory/temp_memory.hpp"
 #include "ui/monitor_view/monitor_view.hpp"
 #include "ui/session/session_bar.hpp"
@@ -145,6 +147,27 @@ ViewHostOutput terminal_host(Session& s, const session::SessionContext& ctx, con
     return result;
 }
 
+void open_file(Session& s, const session::SessionContext& ctx, const OpenFile& file) {
+    switch (file.with) {
+        case OpenFile::With::ImageViewer:
+            open_image_entry(s.image_viewers, file.path, image_loader(ctx.executor, s.event_sink(ctx), s.files.sftp));
+            return;
+        case OpenFile::With::Editor:
+            open_in_editor(s.editors, file.path, editor_remote(ctx.executor, s.event_sink(ctx), s.files.sftp));
+            return;
+        case OpenFile::With::ExternalEditor: {
+            // Without the private work folder the edit fails with its error
+            // rather than putting the copy anywhere else.
+            auto work_dir = platform::local_work_dir();
+            open_in_external_editor(
+                s.external_edits, file.path,
+                {s.id, &s.next_local_id, work_dir ? *work_dir : std::filesystem::path(), ctx.settings.external_editor,
+                 external_edit_starter(ctx.executor, s.event_sink(ctx), s.files.sftp)});
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 ViewHostOutput session_view(Session& s, const session::SessionContext& ctx) {
@@ -166,13 +189,7 @@ ViewHostOutput session_view(Session& s, const session::SessionContext& ctx) {
         FilesViewOutput files =
             show_files_view(s.files, s.files_tasks(ctx), FilesTab{s.connected(), s.ssh, s.id}, settings);
         result.notice = std::move(files.notice);
-        if (files.open_file) {
-            const auto& [path, image] = *files.open_file;
-            if (image)
-                open_image_entry(s.image_viewers, path, image_loader(ctx.executor, s.event_sink(ctx), s.files.sftp));
-            else
-                open_in_editor(s.editors, path, editor_remote(ctx.executor, s.event_sink(ctx), s.files.sftp));
-        }
+        if (files.open_file) open_file(s, ctx, *files.open_file);
         if (files.terminal_input) {
             s.send_input(std::move(*files.terminal_input));
             s.set_view(ViewMode::Terminal, ctx);

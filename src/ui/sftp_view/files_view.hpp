@@ -22,8 +22,7 @@ struct FilesViewOutput {
     std::optional<session::Notice> notice;
     // Bytes for the session's shell, after which the terminal is shown.
     std::optional<std::string> terminal_input;
-    // A file to open: in the image viewer (true) or the editor.
-    std::optional<std::pair<std::string, bool>> open_file;
+    std::optional<OpenFile> open_file;
 };
 
 // Fills the space left in the current window. `settings` is this frame's

@@ -31,6 +31,13 @@ class SftpClient;
 
 namespace skelvane::ui {
 
+// A file the files view asks its session to open, and with what.
+struct OpenFile {
+    enum class With : std::uint8_t { Editor, ImageViewer, ExternalEditor };
+    std::string path;
+    With with = With::Editor;
+};
+
 // A rubber band in progress: where the press began, and the selection it adds
 // to (empty unless a modifier was held when it began).
 struct Marquee {

@@ -185,6 +185,7 @@ void entry_menu(const sftp::FileEntry& entry, FrameActions& actions) {
     } else {
         if (images::is_image_name(entry.name)) item(tr("🔍 Просмотр"), EntryAction::ViewImage);
         item(tr("✏ Редактировать"), EntryAction::Edit);
+        item(tr("↗ Открыть во внешнем редакторе"), EntryAction::OpenExternal);
     }
     ImGui::Separator();
     item(tr("🔗 Копировать путь"), EntryAction::CopyPath);
@@ -200,8 +201,9 @@ void carry_out(FilesViewState& view, const FilesTasks& tasks, EntryAction action
                MainViewOutput& out) {
     switch (action) {
         case EntryAction::OpenFolder: refresh_listing(view, entry.path, tasks); return;
-        case EntryAction::ViewImage: out.open_file = std::pair{entry.path, true}; return;
-        case EntryAction::Edit: out.open_file = std::pair{entry.path, false}; return;
+        case EntryAction::ViewImage: out.open_file = OpenFile{entry.path, OpenFile::With::ImageViewer}; return;
+        case EntryAction::Edit: out.open_file = OpenFile{entry.path, OpenFile::With::Editor}; return;
+        case EntryAction::OpenExternal: out.open_file = OpenFile{entry.path, OpenFile::With::ExternalEditor}; return;
         case EntryAction::CopyPath:
             ImGui::SetClipboardText(entry.path.c_str());
             out.notice = session::Notice{tr("Скопировано: {path}", {{"path", entry.path}}), false};

@@ -14,7 +14,7 @@
 namespace skelvane::ui {
 
 // What an entry's menu asks for (those whose actions exist).
-enum class EntryAction : std::uint8_t { ViewImage, OpenInTerminal, OpenFolder, Edit, CopyPath };
+enum class EntryAction : std::uint8_t { ViewImage, OpenInTerminal, OpenFolder, Edit, OpenExternal, CopyPath };
 
 // What rows and tiles report in one frame.
 struct FrameActions {
@@ -69,8 +69,7 @@ struct MainViewOutput {
     std::optional<session::Notice> notice;
     // Bytes for the session's shell, after which the terminal is shown.
     std::optional<std::string> terminal_input;
-    // A file to open: in the image viewer (true) or the editor.
-    std::optional<std::pair<std::string, bool>> open_file;
+    std::optional<OpenFile> open_file;
 };
 
 // `settings` is this frame's copy; the header, filter bar and zoom change it.

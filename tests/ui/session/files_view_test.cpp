@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "fixtures/sftp_peer.hpp"
 #include "fixtures/temp_dir.hpp"
@@ -141,6 +142,26 @@ TEST(FilesView, OpensTheHostFolderAndNavigatesEveryWay) {
     ASSERT_TRUE(rig.lists("/home/" + std::string(kTestUser)));
     rig.click_text("⟳");
     ASSERT_TRUE(rig.lists("/home/" + std::string(kTestUser)));
+}
+
+TEST(FilesView, AFilesMenuOpensACopyInTheExternalEditor) {
+    FilesRig rig;
+    auto& s = *rig.s;
+    rig.ctx.settings.external_editor = "true";
+    ASSERT_TRUE(rig.connect(s));
+    ASSERT_TRUE(rig.lists(rig.root.path().string()));
+    rig.click_text("Папка", 2);
+    ASSERT_TRUE(rig.lists(rig.path("Папка")));
+
+    const auto file = rig.ui.find_exact("inner.txt");
+    ASSERT_TRUE(file);
+    rig.ui.click(file->centre(), rig.draw(), ImGuiMouseButton_Right);
+    rig.frames(2);
+    rig.click_text(tr("↗ Открыть во внешнем редакторе"));
+    ASSERT_TRUE(rig.run_until(s, [&] { return !s.external_edits.empty() && s.external_edits.front().local_path; }));
+    EXPECT_EQ(s.external_edits.front().remote_path->get(), rig.path("Папка/inner.txt"));
+    std::ifstream copy(*s.external_edits.front().local_path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), "Папка/inner.txt");
 }
 
 TEST(FilesView, ADisconnectAndAReconnectOpenTheHomeFolder) {
