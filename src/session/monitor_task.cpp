@@ -30,14 +30,19 @@ TextResult<std::shared_ptr<monitor::MetricsSample>> sample_from(Result<ssh::Exec
 asio::awaitable<void> monitor_sample_task(EventSink sink, std::shared_ptr<std::atomic<bool>> running,
                                           std::shared_ptr<ssh::SshSession> session, MonitorOptions options) {
     asio::steady_timer pause(co_await asio::this_coro::executor);
+    bool failed_before = false;
     while (running->load()) {
         auto output = co_await ssh::exec_command(*session, options.command, {options.time_limit, options.max_output});
         events::MonitorSample event{sample_from(std::move(output), *session), std::chrono::steady_clock::now(), {}};
+        const bool failed = !event.result;
+        // A dropping connection can fail one run before it counts as closed;
+        // the run after it then fails too, and one error is enough.
+        if (failed && failed_before && session->is_closed()) co_return;
         auto [taken, taken_wait] = runtime::make_oneshot<bool>();
         event.taken = std::move(taken);
-        bool failed = !event.result;
         sink.send(std::move(event));
         if (failed && session->is_closed()) co_return;
+        failed_before = failed;
 
         pause.expires_after(options.period);
         co_await pause.async_wait(asio::use_awaitable);
