@@ -41,9 +41,11 @@ asio::awaitable<Result<std::vector<fs::path>>> staged_copies(std::shared_ptr<sft
     co_return made;
 }
 
-bool still_there(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
+// A cached copy stands for the remote file while the remote stamp is the
+// entry's and the copy is the same regular file it was when it was made.
+bool reusable(const files::CopyCacheEntry& cached, const sftp::FileEntry& entry) {
+    return cached.stamp == sftp::FileStamp{entry.mtime, entry.size} && cached.local_stamp &&
+           files::local_stamp(cached.local_path) == cached.local_stamp;
 }
 
 }  // namespace
@@ -100,8 +102,7 @@ asio::awaitable<void> clipboard_copy_task(EventSink sink, std::shared_ptr<sftp::
         if (!made) break;
         if (!entry.is_dir) {
             auto cached = cache.find(entry.path);
-            if (cached != cache.end() && cached->second.stamp == sftp::FileStamp{entry.mtime, entry.size} &&
-                still_there(cached->second.local_path)) {
+            if (cached != cache.end() && reusable(cached->second, entry)) {
                 paths.push_back(cached->second.local_path.string());
                 continue;
             }
@@ -129,8 +130,12 @@ asio::awaitable<void> drag_copy_task(EventSink sink, std::shared_ptr<sftp::SftpC
         auto records = std::make_shared<std::vector<files::DragCopy>>();
         for (std::size_t i = 0; i < entries.size(); ++i) {
             std::optional<sftp::FileStamp> stamp;
-            if (!entries[i].is_dir) stamp = sftp::FileStamp{entries[i].mtime, entries[i].size};
-            records->push_back({entries[i].path, (*copies)[i], stamp});
+            std::optional<files::LocalStamp> local;
+            if (!entries[i].is_dir) {
+                stamp = sftp::FileStamp{entries[i].mtime, entries[i].size};
+                local = files::local_stamp((*copies)[i]);
+            }
+            records->push_back({entries[i].path, (*copies)[i], stamp, local});
         }
         event.result = std::move(records);
     }

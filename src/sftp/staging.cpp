@@ -11,6 +11,16 @@ StagingGuard::~StagingGuard() {
     std::filesystem::remove_all(folder, ignored);
 }
 
+std::optional<LocalStamp> local_stamp(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) return std::nullopt;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return std::nullopt;
+    const auto mtime = std::filesystem::last_write_time(path, ec);
+    if (ec) return std::nullopt;
+    return LocalStamp{size, mtime};
+}
+
 Status create_staging_folder(const std::filesystem::path& folder) {
     auto work = platform::local_work_dir();
     if (!work) return std::unexpected(std::move(work.error()));

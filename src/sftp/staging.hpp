@@ -23,19 +23,31 @@ struct StagingGuard {
     std::filesystem::path folder;
 };
 
-// One local copy made for dragging out; the stamp (for files only) is the
-// remote file's when the copy was made.
+// A local copy's own size and modification time when it was made: a copy
+// changed since then (edited here) no longer stands for the remote file.
+struct LocalStamp {
+    std::uint64_t size = 0;
+    std::filesystem::file_time_type mtime;
+    bool operator==(const LocalStamp&) const = default;
+};
+// The stamp of a regular file (links not followed); absent otherwise.
+std::optional<LocalStamp> local_stamp(const std::filesystem::path& path);
+
+// One local copy made for dragging out; the stamps (for files only) are the
+// remote file's and the copy's own when the copy was made.
 struct DragCopy {
     std::string remote_path;
     std::filesystem::path local_path;
     std::optional<sftp::FileStamp> stamp;
+    std::optional<LocalStamp> local_stamp;
 };
 
-// An earlier local copy of a remote file, reused while the remote file is
-// unchanged.
+// An earlier local copy of a remote file, reused while neither the remote
+// file nor the copy changed.
 struct CopyCacheEntry {
     std::filesystem::path local_path;
     sftp::FileStamp stamp;
+    std::optional<LocalStamp> local_stamp;
 };
 
 // Creates a staging folder (from sftp::staging_dir): only inside the private

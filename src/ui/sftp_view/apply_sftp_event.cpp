@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "i18n/i18n.hpp"
+#include "ui/sftp_view/clipboard_files.hpp"
 
 namespace skelvane::ui {
 
@@ -85,6 +86,7 @@ std::optional<session::Notice> apply_sftp_event(FilesViewState& view, session::S
     }
     if (auto* listed = std::get_if<ev::DirListed>(&event)) return apply_listing(view, *listed);
     if (auto* moved = std::get_if<ev::MovedOrCopied>(&event)) return apply_moves(view, *moved, tasks);
+    if (auto* copied = std::get_if<ev::ClipboardReady>(&event)) return apply_clipboard_ready(view, *copied);
     return std::nullopt;
 }
 

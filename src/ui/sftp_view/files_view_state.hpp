@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "config/hosts.hpp"
 #include "session/event_sink.hpp"
 #include "sftp/file_entry.hpp"
+#include "sftp/staging.hpp"
 #include "sftp/transfer.hpp"
 
 namespace skelvane::ssh {
@@ -82,6 +84,9 @@ struct FilesViewState {
     std::optional<Marquee> marquee;
     std::vector<sftp::Transfer> transfers;
     std::uint64_t next_transfer_id = 1;
+    // Local copies made for dragging out, by remote path; the clipboard
+    // copy reuses those still unchanged.
+    std::unordered_map<std::string, files::CopyCacheEntry> drag_cache;
     std::optional<InternalDrag> dragging;
     // Escape ended a drag: no new one starts until the button is released.
     bool drag_suppressed = false;

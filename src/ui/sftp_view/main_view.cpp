@@ -14,6 +14,7 @@
 #include "session/sftp_tasks.hpp"
 #include "sftp/listing.hpp"
 #include "sftp/paths.hpp"
+#include "ui/sftp_view/clipboard_files.hpp"
 #include "ui/file_icons/file_icon_kind.hpp"
 #include "ui/file_icons/file_icon_paint.hpp"
 #include "ui/sftp_view/tiles.hpp"
@@ -151,12 +152,19 @@ Modifiers frame_modifiers() {
     return {.shift = io.KeyShift, .command = io.KeyCtrl};
 }
 
-// Ctrl+A and Enter, while no field has the keyboard focus.
-void view_keys(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, FrameActions& actions) {
+// Ctrl+A, Ctrl+C and Enter, while no field has the keyboard focus.
+void view_keys(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, FrameActions& actions,
+               const FilesTasks& tasks) {
     const ImGuiIO& io = ImGui::GetIO();
     if (io.WantTextInput || ImGui::GetActiveID() != 0) return;
     if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_A, false)) {
         for (const auto& entry : visible) view.selection.insert(entry.path);
+    }
+    if (io.KeyCtrl && !io.KeyShift && !io.KeyAlt && ImGui::IsKeyPressed(SDL_SCANCODE_C, false)) {
+        std::vector<sftp::FileEntry> selected;
+        for (const auto& entry : visible)
+            if (view.selection.contains(entry.path)) selected.push_back(entry);
+        copy_to_clipboard(view, std::move(selected), tasks);
     }
     if (!io.KeyAlt && (ImGui::IsKeyPressed(SDL_SCANCODE_RETURN, false) || ImGui::IsKeyPressed(SDL_SCANCODE_KP_ENTER, false))) {
         const sftp::FileEntry* only = nullptr;
@@ -175,7 +183,7 @@ void view_keys(FilesViewState& view, const std::vector<sftp::FileEntry>& visible
 
 namespace {
 
-void entry_menu(const sftp::FileEntry& entry, FrameActions& actions) {
+void entry_menu(const sftp::FileEntry& entry, std::size_t selected, FrameActions& actions) {
     const auto item = [&](const std::string& label, EntryAction action) {
         if (ImGui::MenuItem(label.c_str())) actions.entry_action = std::pair{action, entry};
     };
@@ -188,6 +196,7 @@ void entry_menu(const sftp::FileEntry& entry, FrameActions& actions) {
         item(tr("↗ Открыть во внешнем редакторе"), EntryAction::OpenExternal);
     }
     ImGui::Separator();
+    item(selected > 1 ? tr("📋 Копировать выбранные") : tr("📋 Копировать"), EntryAction::Copy);
     item(tr("🔗 Копировать путь"), EntryAction::CopyPath);
 }
 
@@ -200,6 +209,11 @@ void background_menu(FilesViewState& view, const std::vector<sftp::FileEntry>& v
 void carry_out(FilesViewState& view, const FilesTasks& tasks, EntryAction action, const sftp::FileEntry& entry,
                MainViewOutput& out) {
     switch (action) {
+        case EntryAction::Copy:
+            copy_to_clipboard(view, view.selection.contains(entry.path) ? selected_entries(view)
+                                                                        : std::vector<sftp::FileEntry>{entry},
+                              tasks);
+            return;
         case EntryAction::OpenFolder: refresh_listing(view, entry.path, tasks); return;
         case EntryAction::ViewImage: out.open_file = OpenFile{entry.path, OpenFile::With::ImageViewer}; return;
         case EntryAction::Edit: out.open_file = OpenFile{entry.path, OpenFile::With::Editor}; return;
@@ -372,14 +386,14 @@ MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, co
     }
     if (view.menu_entry && !ImGui::IsPopupOpen("files-entry-menu")) ImGui::OpenPopup("files-entry-menu");
     if (begin_popup("files-entry-menu")) {
-        entry_menu(*view.menu_entry, actions);
+        entry_menu(*view.menu_entry, view.selection.size(), actions);
         ImGui::EndPopup();
     } else {
         view.menu_entry.reset();
     }
 
     const bool dialog_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
-    if (!dialog_open) view_keys(view, visible, actions);
+    if (!dialog_open) view_keys(view, visible, actions, tasks);
     if (actions.open_folder) refresh_listing(view, std::move(*actions.open_folder), tasks);
     if (actions.drag_start) view.dragging = InternalDrag{std::move(*actions.drag_start), std::nullopt};
     if (view.dragging) continue_drag(view, visible, actions, tasks);
