@@ -1,11 +1,16 @@
 #include "ui/sftp_view/files_view.hpp"
 
+#include <algorithm>
+
 #include "i18n/i18n.hpp"
 #include "ui/memory/temp_memory.hpp"
 #include "ui/sftp_view/filter_bar.hpp"
 #include "ui/sftp_view/main_view.hpp"
 #include "ui/sftp_view/path_bar.hpp"
 #include "ui/sftp_view/tiles.hpp"
+#include "ui/sftp_view/transfer_menus.hpp"
+#include "ui/sftp_view/transfers.hpp"
+#include "ui/sftp_view/transfers_panel.hpp"
 #include "ui/style/palette.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/centered.hpp"
@@ -14,6 +19,11 @@
 namespace skelvane::ui {
 
 using i18n::tr;
+
+namespace {
+// Below this width the toolbar's menu buttons show their icons alone.
+constexpr float NARROW_WIDTH = 900.0f;
+}  // namespace
 
 std::string files_status_text(const FilesViewState& view, bool show_hidden) {
     const std::size_t shown = filter_entries(view, show_hidden).size();
@@ -60,11 +70,14 @@ void sftp_state_screen(FilesViewState& view, const FilesTasks& tasks, const File
     }
 }
 
-void files_status_line(const FilesViewState& view, config::Settings& settings) {
+// The status text and the transfers, with the tile-size control at the
+// right end in the tiles layout.
+void files_status_line(FilesViewState& view, config::Settings& settings, std::uint64_t session_id) {
     add_space(2.0f);
-    ImGui::AlignTextToFramePadding();
-    label(files_status_text(view, settings.show_hidden_files), body_font(), ui_palette().text_muted);
-    if (settings.sftp_layout == config::FilesLayout::Tiles) tile_size_control(settings);
+    const bool tiles = settings.sftp_layout == config::FilesLayout::Tiles;
+    const float avail = ImGui::GetContentRegionAvail().x - (tiles ? tile_size_control_width() : 0.0f);
+    transfers_strip(view, files_status_text(view, settings.show_hidden_files), avail, session_id);
+    if (tiles) tile_size_control(settings);
     if (has_running_transfers(view)) request_repaint_after(0.15);
 }
 
@@ -80,20 +93,32 @@ FilesViewOutput show_files_view(FilesViewState& view, const FilesTasks& tasks, c
         sftp_state_screen(view, tasks, tab);
         return {};
     }
+    std::optional<session::Notice> notice = poll_transfer_picker(view, tasks);
     ImGui::PushID("files-tab");
     ImGui::PushID(static_cast<int>(tab.session_id));
+    // The desktop's picker is open: the view waits for it, still drawn.
+    ImGui::BeginDisabled(view.picker.has_value());
     files_toolbar(view, tasks);
     add_space(4.0f);
+    const bool narrow = ImGui::GetContentRegionAvail().x < NARROW_WIDTH;
     filter_bar(view, settings);
-    const float status_height = ImGui::GetFrameHeight() + 2.0f + ImGui::GetStyle().ItemSpacing.y;
+    ImGui::SameLine(std::max(ImGui::GetCursorPosX(),
+                             ImGui::GetContentRegionMax().x - transfer_buttons_width(narrow)));
+    if (auto started = upload_menu_button(view, narrow)) notice = std::move(started);
+    ImGui::SameLine();
+    if (auto started = download_selection_button(view)) notice = std::move(started);
+    const float status_height =
+        std::max(ImGui::GetFrameHeight(), TRANSFER_CHIP_HEIGHT) + 2.0f + ImGui::GetStyle().ItemSpacing.y;
     ImGui::BeginChild("files-area", ImVec2(0.0f, -status_height), false,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     MainViewOutput main = files_main_view(view, tasks, settings, tab.session_id);
     ImGui::EndChild();
-    files_status_line(view, settings);
+    files_status_line(view, settings, tab.session_id);
+    ImGui::EndDisabled();
     ImGui::PopID();
     ImGui::PopID();
-    return {std::move(main.notice), std::move(main.terminal_input), std::move(main.open_file)};
+    if (main.notice) notice = std::move(main.notice);
+    return {std::move(notice), std::move(main.terminal_input), std::move(main.open_file)};
 }
 
 }  // namespace skelvane::ui

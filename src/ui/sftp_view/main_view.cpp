@@ -17,6 +17,7 @@
 #include "ui/file_icons/file_icon_kind.hpp"
 #include "ui/file_icons/file_icon_paint.hpp"
 #include "ui/sftp_view/tiles.hpp"
+#include "ui/sftp_view/transfers.hpp"
 #include "ui/style/color.hpp"
 #include "ui/style/im_color.hpp"
 #include "ui/widgets/menus.hpp"
@@ -175,7 +176,7 @@ void view_keys(FilesViewState& view, const std::vector<sftp::FileEntry>& visible
 
 namespace {
 
-void entry_menu(const sftp::FileEntry& entry, FrameActions& actions) {
+void entry_menu(const sftp::FileEntry& entry, std::size_t selected, FrameActions& actions) {
     const auto item = [&](const std::string& label, EntryAction action) {
         if (ImGui::MenuItem(label.c_str())) actions.entry_action = std::pair{action, entry};
     };
@@ -188,6 +189,9 @@ void entry_menu(const sftp::FileEntry& entry, FrameActions& actions) {
         item(tr("↗ Открыть во внешнем редакторе"), EntryAction::OpenExternal);
     }
     ImGui::Separator();
+    const bool several = selected > 1;
+    if (several) item(tr("⬇ Скачать выбранные…"), EntryAction::Download);
+    if (!several) item(tr("⬇ Скачать…"), EntryAction::Download);
     item(tr("🔗 Копировать путь"), EntryAction::CopyPath);
 }
 
@@ -204,6 +208,13 @@ void carry_out(FilesViewState& view, const FilesTasks& tasks, EntryAction action
         case EntryAction::ViewImage: out.open_file = OpenFile{entry.path, OpenFile::With::ImageViewer}; return;
         case EntryAction::Edit: out.open_file = OpenFile{entry.path, OpenFile::With::Editor}; return;
         case EntryAction::OpenExternal: out.open_file = OpenFile{entry.path, OpenFile::With::ExternalEditor}; return;
+        case EntryAction::Download: {
+            // The whole selection when the entry is part of it.
+            std::vector<std::string> targets{entry.path};
+            if (view.selection.contains(entry.path)) targets.assign(view.selection.begin(), view.selection.end());
+            if (auto notice = choose_download_folder(view, std::move(targets))) out.notice = std::move(notice);
+            return;
+        }
         case EntryAction::CopyPath:
             ImGui::SetClipboardText(entry.path.c_str());
             out.notice = session::Notice{tr("Скопировано: {path}", {{"path", entry.path}}), false};
@@ -372,7 +383,7 @@ MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, co
     }
     if (view.menu_entry && !ImGui::IsPopupOpen("files-entry-menu")) ImGui::OpenPopup("files-entry-menu");
     if (begin_popup("files-entry-menu")) {
-        entry_menu(*view.menu_entry, actions);
+        entry_menu(*view.menu_entry, view.selection.size(), actions);
         ImGui::EndPopup();
     } else {
         view.menu_entry.reset();

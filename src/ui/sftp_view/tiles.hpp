@@ -42,6 +42,9 @@ std::pair<std::string, std::string> tile_name_lines(FontSelection font, std::str
 void tile_grid(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, const config::Settings& settings,
                Modifiers modifiers, FrameActions& actions);
 
+// The room the tile-size control takes at the right end of its row, with
+// the gap before it.
+float tile_size_control_width();
 // The slider and percentage of the status line.
 void tile_size_control(config::Settings& settings);
 
