@@ -25,8 +25,7 @@ namespace {
 constexpr float NARROW_WIDTH = 900.0f;
 }  // namespace
 
-std::string files_status_text(const FilesViewState& view, bool show_hidden) {
-    const std::size_t shown = filter_entries(view, show_hidden).size();
+std::string files_status_text(const FilesViewState& view, std::size_t shown) {
     const std::size_t hidden = view.entries.size() - shown;
     std::string text = hidden == 0 ? tr("Объектов: {shown}", {{"shown", std::to_string(shown)}})
                                    : tr("Показано: {shown}, скрыто: {hidden}",
@@ -76,7 +75,7 @@ void files_status_line(FilesViewState& view, config::Settings& settings, std::ui
     add_space(2.0f);
     const bool tiles = settings.sftp_layout == config::FilesLayout::Tiles;
     const float avail = ImGui::GetContentRegionAvail().x - (tiles ? tile_size_control_width() : 0.0f);
-    transfers_strip(view, files_status_text(view, settings.show_hidden_files), avail, session_id);
+    transfers_strip(view, files_status_text(view, visible_entries(view, settings).size()), avail, session_id);
     if (tiles) tile_size_control(settings);
     if (has_running_transfers(view)) request_repaint_after(0.15);
 }
