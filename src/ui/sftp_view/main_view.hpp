@@ -14,7 +14,18 @@
 namespace skelvane::ui {
 
 // What an entry's menu asks for (those whose actions exist).
-enum class EntryAction : std::uint8_t { ViewImage, OpenInTerminal, OpenFolder, Edit, OpenExternal, CopyPath };
+enum class EntryAction : std::uint8_t {
+    ViewImage,
+    OpenInTerminal,
+    OpenFolder,
+    Edit,
+    OpenExternal,
+    CopyPath,
+    Compress,
+    Extract,
+    Sha256,
+    FolderSize,
+};
 
 // What rows and tiles report in one frame.
 struct FrameActions {
