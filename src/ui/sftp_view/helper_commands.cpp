@@ -4,6 +4,7 @@
 #include <asio/detached.hpp>
 
 #include "i18n/i18n.hpp"
+#include "session/sftp_tasks.hpp"
 #include "sftp/helper_commands.hpp"
 
 namespace skelvane::ui {
@@ -24,6 +25,9 @@ void more_submenu(const sftp::FileEntry& entry, FrameActions& actions) {
     ImGui::EndMenu();
 }
 
+namespace {
+
+// None for another action and for extracting a name without an archive suffix.
 std::optional<session::RemoteCommand> helper_command(EntryAction action, const sftp::FileEntry& entry) {
     switch (action) {
         case EntryAction::Compress:
@@ -50,6 +54,8 @@ std::optional<session::RemoteCommand> helper_command(EntryAction action, const s
         default: return std::nullopt;
     }
 }
+
+}  // namespace
 
 void start_helper_command(EntryAction action, const sftp::FileEntry& entry, const FilesTasks& tasks) {
     if (!tasks.ssh) return;

@@ -6,7 +6,6 @@
 
 #include "session/notice.hpp"
 #include "session/session_event.hpp"
-#include "session/sftp_tasks.hpp"
 #include "ui/sftp_view/files_view_state.hpp"
 #include "ui/sftp_view/main_view.hpp"
 
@@ -14,10 +13,6 @@ namespace skelvane::ui {
 
 // Inside the entry's menu: its items for `entry`.
 void more_submenu(const sftp::FileEntry& entry, FrameActions& actions);
-
-// The command of a helper action for `entry`; none for another action and
-// for extracting a name without an archive suffix.
-std::optional<session::RemoteCommand> helper_command(EntryAction action, const sftp::FileEntry& entry);
 
 // Starts it for the entry; nothing without a connection. The frame does not
 // wait: CommandDone comes back later.
