@@ -1,14 +1,17 @@
 #include "ui/sftp_view/files_view.hpp"
 
+#include <SDL_scancode.h>
+
 #include <algorithm>
 
 #include "i18n/i18n.hpp"
 #include "ui/memory/temp_memory.hpp"
-#include "ui/sftp_view/filter_bar.hpp"
+#include "ui/sftp_view/actions_bar.hpp"
+#include "ui/sftp_view/file_forms.hpp"
 #include "ui/sftp_view/main_view.hpp"
 #include "ui/sftp_view/path_bar.hpp"
+#include "ui/sftp_view/props_dialog.hpp"
 #include "ui/sftp_view/tiles.hpp"
-#include "ui/sftp_view/transfer_menus.hpp"
 #include "ui/sftp_view/transfers.hpp"
 #include "ui/sftp_view/transfers_panel.hpp"
 #include "ui/style/palette.hpp"
@@ -19,11 +22,6 @@
 namespace skelvane::ui {
 
 using i18n::tr;
-
-namespace {
-// Below this width the toolbar's menu buttons show their icons alone.
-constexpr float NARROW_WIDTH = 900.0f;
-}  // namespace
 
 std::string files_status_text(const FilesViewState& view, std::size_t shown) {
     const std::size_t hidden = view.entries.size() - shown;
@@ -80,6 +78,14 @@ void files_status_line(FilesViewState& view, config::Settings& settings, std::ui
     if (has_running_transfers(view)) request_repaint_after(0.15);
 }
 
+// Alt+Enter asks for the properties of the selection while no dialog is
+// open and no field has the keyboard.
+bool alt_enter(const FilesViewState& view) {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (view.selection.empty() || view.props_dialog || view.dialog || io.WantTextInput || !io.KeyAlt) return false;
+    return ImGui::IsKeyPressed(SDL_SCANCODE_RETURN, false) || ImGui::IsKeyPressed(SDL_SCANCODE_KP_ENTER, false);
+}
+
 }  // namespace
 
 FilesViewOutput show_files_view(FilesViewState& view, const FilesTasks& tasks, const FilesTab& tab,
@@ -99,13 +105,8 @@ FilesViewOutput show_files_view(FilesViewState& view, const FilesTasks& tasks, c
     ImGui::BeginDisabled(view.picker.has_value());
     files_toolbar(view, tasks);
     add_space(4.0f);
-    const bool narrow = ImGui::GetContentRegionAvail().x < NARROW_WIDTH;
-    filter_bar(view, settings);
-    ImGui::SameLine(std::max(ImGui::GetCursorPosX(),
-                             ImGui::GetContentRegionMax().x - transfer_buttons_width(narrow)));
-    if (auto started = upload_menu_button(view, narrow)) notice = std::move(started);
-    ImGui::SameLine();
-    if (auto started = download_selection_button(view)) notice = std::move(started);
+    if (auto started = files_actions_bar(view, settings, ImGui::GetContentRegionAvail().x < 900.0f))
+        notice = std::move(started);
     const float status_height =
         std::max(ImGui::GetFrameHeight(), TRANSFER_CHIP_HEIGHT) + 2.0f + ImGui::GetStyle().ItemSpacing.y;
     ImGui::BeginChild("files-area", ImVec2(0.0f, -status_height), false,
@@ -114,10 +115,16 @@ FilesViewOutput show_files_view(FilesViewState& view, const FilesTasks& tasks, c
     ImGui::EndChild();
     files_status_line(view, settings, tab.session_id);
     ImGui::EndDisabled();
-    ImGui::PopID();
-    ImGui::PopID();
+    if (main.properties) open_properties(view, std::move(*main.properties), tab.ssh, tasks);
+    if (!view.picker && alt_enter(view)) open_properties(view, selected_entries(view), tab.ssh, tasks);
+    // Each dialog's notice replaces what came before it.
     if (main.notice) notice = std::move(main.notice);
-    return {std::move(notice), std::move(main.terminal_input), std::move(main.open_file)};
+    FilesViewOutput out{std::move(notice), std::move(main.terminal_input), std::move(main.open_file)};
+    if (auto shown = show_props_dialog(view, tab.session_id)) out.notice = std::move(shown);
+    if (auto shown = show_files_dialog(view, tasks, tab.session_id)) out.notice = std::move(shown);
+    ImGui::PopID();
+    ImGui::PopID();
+    return out;
 }
 
 }  // namespace skelvane::ui
