@@ -14,7 +14,18 @@
 namespace skelvane::ui {
 
 // What an entry's menu asks for (those whose actions exist).
-enum class EntryAction : std::uint8_t { ViewImage, OpenInTerminal, OpenFolder, Edit, OpenExternal, CopyPath };
+enum class EntryAction : std::uint8_t {
+    ViewImage,
+    OpenInTerminal,
+    OpenFolder,
+    Edit,
+    OpenExternal,
+    CopyPath,
+    Compress,
+    Extract,
+    Sha256,
+    FolderSize,
+};
 
 // Where every visible entry lies, drawn or not: entry i in row i / columns
 // and column i % columns of equal cells (the list is one column of rows).
