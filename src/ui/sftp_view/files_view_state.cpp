@@ -24,6 +24,7 @@ void FilesViewState::reset() {
     listed_once = false;
     first_listing_since.reset();
     clear_thumbnails(thumbnails);
+    dialog.reset();
 }
 
 void start_sftp(FilesViewState& view, std::shared_ptr<ssh::SshSession> ssh, const FilesTasks& tasks) {
