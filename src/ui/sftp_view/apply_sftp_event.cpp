@@ -39,6 +39,7 @@ std::optional<session::Notice> apply_listing(FilesViewState& view, ev::DirListed
 
 std::optional<session::Notice> apply_moves(FilesViewState& view, const ev::MovedOrCopied& e, const FilesTasks& tasks) {
     view.selection.clear();
+    clear_thumbnails(view.thumbnails);
     refresh_current_dir(view, tasks);
     std::string_view dir = e.target_dir;
     while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);

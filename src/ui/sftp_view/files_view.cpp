@@ -111,7 +111,7 @@ FilesViewOutput show_files_view(FilesViewState& view, const FilesTasks& tasks, c
         std::max(ImGui::GetFrameHeight(), TRANSFER_CHIP_HEIGHT) + 2.0f + ImGui::GetStyle().ItemSpacing.y;
     ImGui::BeginChild("files-area", ImVec2(0.0f, -status_height), false,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
-    MainViewOutput main = files_main_view(view, tasks, settings, tab.session_id);
+    MainViewOutput main = files_main_view(view, tasks, settings, tab.session_id, tab.thumbnails);
     ImGui::EndChild();
     files_status_line(view, settings, tab.session_id);
     ImGui::EndDisabled();

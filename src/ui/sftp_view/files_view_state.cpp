@@ -23,6 +23,7 @@ void FilesViewState::reset() {
     loading = false;
     listed_once = false;
     first_listing_since.reset();
+    clear_thumbnails(thumbnails);
     dialog.reset();
 }
 

@@ -21,6 +21,7 @@
 #include "session/event_sink.hpp"
 #include "sftp/file_entry.hpp"
 #include "sftp/transfer.hpp"
+#include "ui/images/thumbnails.hpp"
 #include "ui/sftp_view/files_dialogs.hpp"
 #include "ui/sftp_view/visible_list.hpp"
 
@@ -115,6 +116,8 @@ struct FilesViewState {
     std::vector<std::pair<std::string, ImRect>> breadcrumb_drop_zones;
     bool path_editing = false;
     bool path_focus_request = false;
+    // Thumbnails of the image entries, for the tiles.
+    ThumbnailCache thumbnails;
     // The files view of this session is on screen in its window.
     bool files_view_visible = false;
     // At most one form (new folder or file, rename, delete, permissions).

@@ -439,7 +439,7 @@ void continue_drag(FilesViewState& view, const std::vector<sftp::FileEntry>& vis
 }  // namespace
 
 MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, config::Settings& settings,
-                               std::uint64_t session_id) {
+                               std::uint64_t session_id, const ThumbnailLoader& thumbnails) {
     MainViewOutput out;
     const std::vector<sftp::FileEntry>& visible = visible_entries(view, settings);
     ImGui::PushID(static_cast<int>(session_id));
@@ -469,7 +469,7 @@ MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, co
     if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) view.drag_suppressed = false;
     if (settings.sftp_layout == config::FilesLayout::Tiles) {
         settings.sftp_tile_scale = apply_tile_zoom(settings.sftp_tile_scale, area);
-        tile_grid(view, visible, settings, modifiers, actions);
+        tile_grid(view, visible, settings, modifiers, actions, thumbnails);
     } else {
         file_table(view, visible, settings, modifiers, actions);
     }
