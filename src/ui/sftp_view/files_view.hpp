@@ -16,6 +16,8 @@ struct FilesTab {
     bool connected = false;
     std::shared_ptr<ssh::SshSession> ssh;
     std::uint64_t session_id = 0;
+    // Starts a thumbnail's load; empty without SFTP.
+    ThumbnailLoader thumbnails;
 };
 
 struct FilesViewOutput {
@@ -30,7 +32,8 @@ struct FilesViewOutput {
 FilesViewOutput show_files_view(FilesViewState& view, const FilesTasks& tasks, const FilesTab& tab,
                                 config::Settings& settings);
 
-// "Объектов: 10" or "Показано: 8, скрыто: 2", and " · выбрано: 3".
-std::string files_status_text(const FilesViewState& view, bool show_hidden);
+// "Объектов: 10" or "Показано: 8, скрыто: 2", and " · выбрано: 3", for
+// `shown` visible entries of the listing.
+std::string files_status_text(const FilesViewState& view, std::size_t shown);
 
 }  // namespace skelvane::ui

@@ -23,6 +23,8 @@ void FilesViewState::reset() {
     loading = false;
     listed_once = false;
     first_listing_since.reset();
+    clear_thumbnails(thumbnails);
+    dialog.reset();
 }
 
 void start_sftp(FilesViewState& view, std::shared_ptr<ssh::SshSession> ssh, const FilesTasks& tasks) {
@@ -48,6 +50,8 @@ void go_home(FilesViewState& view, const FilesTasks& tasks) {
     asio::co_spawn(tasks.executor, session::go_home_task(tasks.sink, view.sftp), asio::detached);
 }
 
+std::uint64_t take_transfer_id(FilesViewState& view) { return ++view.next_transfer_id; }
+
 void cancel_running_transfers(FilesViewState& view) {
     for (auto& row : view.transfers) {
         if (!std::holds_alternative<sftp::TransferRunningState>(row.state)) continue;
@@ -69,11 +73,16 @@ std::vector<const sftp::FileEntry*> filter_entries(const FilesViewState& view, b
     std::vector<const sftp::FileEntry*> kept;
     kept.reserve(view.entries.size());
     for (const auto& entry : view.entries) {
-        if (!show_hidden && !entry.name.empty() && entry.name.front() == '.') continue;
+        if (!passes_hidden_rule(entry, show_hidden)) continue;
         if (!needle.empty() && lower_full(entry.name).find(needle) == std::string::npos) continue;
         kept.push_back(&entry);
     }
     return kept;
+}
+
+const std::vector<sftp::FileEntry>& visible_entries(FilesViewState& view, const config::Settings& settings) {
+    return view.visible.get(view.entries, {view.listing_generation, view.entries.data(), view.entries.size()}, settings,
+                            view.filter);
 }
 
 std::vector<sftp::FileEntry> selected_entries(const FilesViewState& view) {

@@ -23,12 +23,18 @@
 #include "sftp/file_entry.hpp"
 #include "sftp/staging.hpp"
 #include "sftp/transfer.hpp"
+#include "ui/images/thumbnails.hpp"
+#include "ui/sftp_view/files_dialogs.hpp"
+#include "ui/sftp_view/visible_list.hpp"
 
 namespace skelvane::ssh {
 class SshSession;
 }
 namespace skelvane::sftp {
 class SftpClient;
+}
+namespace skelvane::platform {
+class OpenFileDialog;
 }
 
 namespace skelvane::ui {
@@ -45,6 +51,9 @@ struct OpenFile {
 struct Marquee {
     ImVec2 origin;
     std::set<std::string> base;
+    // How far the entries were scrolled then: the band's first corner stays
+    // on the entry it began on while the entries scroll.
+    float scroll_y = 0.0f;
 };
 
 // Entries being dragged inside the view, and the folder under the pointer
@@ -52,6 +61,16 @@ struct Marquee {
 struct InternalDrag {
     std::vector<sftp::FileEntry> entries;
     std::optional<std::string> drop_target;
+};
+
+// A desktop picker the view waits for, and what its answer is for: files or
+// a folder to upload into the folder current when it answers, or the folder
+// that takes `remote_paths`.
+struct TransferPicker {
+    enum class For : std::uint8_t { Upload, Download };
+    For purpose = For::Upload;
+    std::vector<std::string> remote_paths;
+    std::shared_ptr<platform::OpenFileDialog> dialog;
 };
 
 // Where the browser's tasks run and report.
@@ -73,6 +92,10 @@ struct FilesViewState {
     std::string path_input;
     // As the listing task delivered them; the views sort a filtered copy.
     std::vector<sftp::FileEntry> entries;
+    // Counts the listings put into `entries`.
+    std::uint64_t listing_generation = 0;
+    // The filtered and sorted copy (visible_entries).
+    VisibleList visible;
     bool loading = false;
     bool listed_once = false;
     std::optional<std::chrono::steady_clock::time_point> first_listing_since;
@@ -87,6 +110,8 @@ struct FilesViewState {
     // Local copies made for dragging out, by remote path; the clipboard
     // copy reuses those still unchanged.
     std::unordered_map<std::string, files::CopyCacheEntry> drag_cache;
+    // While present the view takes no input.
+    std::optional<TransferPicker> picker;
     std::optional<InternalDrag> dragging;
     // Escape ended a drag: no new one starts until the button is released.
     bool drag_suppressed = false;
@@ -96,11 +121,17 @@ struct FilesViewState {
     std::vector<std::pair<std::string, ImRect>> breadcrumb_drop_zones;
     bool path_editing = false;
     bool path_focus_request = false;
+    // Thumbnails of the image entries, for the tiles.
+    ThumbnailCache thumbnails;
     // The files view of this session is on screen in its window.
     bool files_view_visible = false;
+    // At most one form (new folder or file, rename, delete, permissions).
+    std::optional<FilesDialog> dialog;
+    std::optional<PropsState> props_dialog;
 
     // A new connection of the same session: the old client and everything
-    // in flight belong to the old connection, whose events never arrive.
+    // in flight belong to the old connection, whose events never arrive. An
+    // open form is dropped.
     void reset();
 };
 
@@ -114,6 +145,10 @@ void refresh_current_dir(FilesViewState& view, const FilesTasks& tasks);
 // The server's home folder; nothing without a client.
 void go_home(FilesViewState& view, const FilesTasks& tasks);
 
+// The next id of a transfer row, drag preparation or properties probe: the
+// counter is raised first, so the first id of a view is 2.
+std::uint64_t take_transfer_id(FilesViewState& view);
+
 // Running rows end as failed "Отменено", their tasks told to stop.
 void cancel_running_transfers(FilesViewState& view);
 bool has_running_transfers(const FilesViewState& view);
@@ -121,6 +156,10 @@ bool has_running_transfers(const FilesViewState& view);
 // The entries shown: hidden names only when asked for, and only names that
 // contain the filter text, both lower-cased in full. In listing order.
 std::vector<const sftp::FileEntry*> filter_entries(const FilesViewState& view, bool show_hidden);
+// The entries the list and tiles show: filter_entries in the order of the
+// settings' key and direction. Kept until the listing, the order, the filter
+// or the hidden-file rule changes; valid until the next call.
+const std::vector<sftp::FileEntry>& visible_entries(FilesViewState& view, const config::Settings& settings);
 // Copies of the selected entries still listed, in listing order.
 std::vector<sftp::FileEntry> selected_entries(const FilesViewState& view);
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "i18n/i18n.hpp"
 #include "core/shell_quote.hpp"
@@ -17,7 +18,9 @@
 #include "ui/sftp_view/clipboard_files.hpp"
 #include "ui/file_icons/file_icon_kind.hpp"
 #include "ui/file_icons/file_icon_paint.hpp"
+#include "ui/sftp_view/file_forms.hpp"
 #include "ui/sftp_view/tiles.hpp"
+#include "ui/sftp_view/transfers.hpp"
 #include "ui/style/color.hpp"
 #include "ui/style/im_color.hpp"
 #include "ui/widgets/menus.hpp"
@@ -34,17 +37,70 @@ namespace skelvane::ui {
 using i18n::tr;
 using i18n::tr_plural;
 
-std::vector<sftp::FileEntry> visible_entries(const FilesViewState& view, const config::Settings& settings) {
-    std::vector<sftp::FileEntry> out;
-    for (const auto* entry : filter_entries(view, settings.show_hidden_files)) out.push_back(*entry);
-    sftp::sort_file_entries(out, settings.sftp_sort, settings.sftp_sort_descending);
+ImRect EntryGrid::rect(std::size_t index) const {
+    const ImVec2 min(origin.x + static_cast<float>(index % columns) * pitch.x,
+                     origin.y + static_cast<float>(index / columns) * pitch.y);
+    return {min, ImVec2(min.x + cell.x, min.y + cell.y)};
+}
+
+namespace {
+
+bool rects_meet(const ImRect& a, const ImRect& b) {
+    return a.Min.x <= b.Max.x && b.Min.x <= a.Max.x && a.Min.y <= b.Max.y && b.Min.y <= a.Max.y;
+}
+
+// The cells k < n along one axis that may meet [lo, hi]: one more on each
+// side than the arithmetic says, the exact test decides.
+std::pair<std::size_t, std::size_t> cells_between(float lo, float hi, float origin, float cell, float pitch,
+                                                  std::size_t n) {
+    if (n == 0 || pitch <= 0.0f) return {0, n};
+    const double first = std::floor((lo - origin - cell) / pitch) - 1.0;
+    const double last = std::floor((hi - origin) / pitch) + 2.0;
+    const double end = std::min(last, static_cast<double>(n));
+    if (end <= 0.0) return {0, 0};
+    return {static_cast<std::size_t>(std::clamp(first, 0.0, end)), static_cast<std::size_t>(end)};
+}
+
+}  // namespace
+
+std::vector<std::size_t> EntryGrid::hits(const ImRect& band) const {
+    std::vector<std::size_t> out;
+    if (count == 0 || columns == 0) return out;
+    const std::size_t rows = (count + columns - 1) / columns;
+    const auto [row_from, row_to] = cells_between(band.Min.y, band.Max.y, origin.y, cell.y, pitch.y, rows);
+    const auto [col_from, col_to] =
+        columns == 1 ? std::pair<std::size_t, std::size_t>{0, 1}
+                     : cells_between(band.Min.x, band.Max.x, origin.x, cell.x, pitch.x, columns);
+    for (std::size_t r = row_from; r < row_to; ++r)
+        for (std::size_t c = col_from; c < col_to; ++c)
+            if (const std::size_t i = r * columns + c; i < count && rects_meet(rect(i), band)) out.push_back(i);
     return out;
 }
 
 void note_background_press(FrameActions& actions) {
+    actions.scroll_y = ImGui::GetScrollY();
     if (!ImGui::IsWindowHovered() || ImGui::IsAnyItemHovered()) return;
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) actions.background_pressed = true;
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Right)) actions.background_menu = true;
+}
+
+void edge_auto_scroll(const FilesViewState& view, float top_inset) {
+    constexpr float kEdge = 24.0f;
+    constexpr float kSpeed = 600.0f;  // points a second
+    if (!view.dragging && !view.marquee) return;
+    const ImGuiIO& io = ImGui::GetIO();
+    if (!ImGui::IsMousePosValid(&io.MousePos)) return;
+    const ImRect sight = ImGui::GetCurrentWindow()->InnerRect;
+    if (io.MousePos.x < sight.Min.x || io.MousePos.x > sight.Max.x) return;
+    float speed = 0.0f;
+    if (io.MousePos.y < sight.Min.y + top_inset + kEdge)
+        speed = kSpeed;  // the entries move down, those above come into sight
+    else if (io.MousePos.y > sight.Max.y - kEdge)
+        speed = -kSpeed;
+    else
+        return;
+    ImGui::SetScrollY(ImGui::GetScrollY() - speed * std::min(io.DeltaTime, 0.1f));
+    request_repaint();
 }
 
 std::string sort_key_label(config::SortKey key) {
@@ -152,7 +208,7 @@ Modifiers frame_modifiers() {
     return {.shift = io.KeyShift, .command = io.KeyCtrl};
 }
 
-// Ctrl+A, Ctrl+C and Enter, while no field has the keyboard focus.
+// Ctrl+A, Ctrl+C, Delete and Enter, while no field has the keyboard focus.
 void view_keys(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, FrameActions& actions,
                const FilesTasks& tasks) {
     const ImGuiIO& io = ImGui::GetIO();
@@ -165,6 +221,13 @@ void view_keys(FilesViewState& view, const std::vector<sftp::FileEntry>& visible
         for (const auto& entry : visible)
             if (view.selection.contains(entry.path)) selected.push_back(entry);
         copy_to_clipboard(view, std::move(selected), tasks);
+    }
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_DELETE, false) ||
+        (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_BACKSPACE, false))) {
+        files_dialog::Delete form;
+        for (const auto& entry : visible)
+            if (view.selection.contains(entry.path)) form.paths.push_back(entry.path);
+        if (!form.paths.empty()) view.dialog = std::move(form);
     }
     if (!io.KeyAlt && (ImGui::IsKeyPressed(SDL_SCANCODE_RETURN, false) || ImGui::IsKeyPressed(SDL_SCANCODE_KP_ENTER, false))) {
         const sftp::FileEntry* only = nullptr;
@@ -183,9 +246,15 @@ void view_keys(FilesViewState& view, const std::vector<sftp::FileEntry>& visible
 
 namespace {
 
-void entry_menu(const sftp::FileEntry& entry, std::size_t selected, FrameActions& actions) {
+// `selected`: the number of selected paths; several get the labels for all.
+// True when an item was chosen.
+bool entry_menu(const sftp::FileEntry& entry, std::size_t selected, FrameActions& actions) {
+    const bool several = selected > 1;
+    bool chosen = false;
     const auto item = [&](const std::string& label, EntryAction action) {
-        if (ImGui::MenuItem(label.c_str())) actions.entry_action = std::pair{action, entry};
+        if (!ImGui::MenuItem(label.c_str())) return;
+        actions.entry_action = std::pair{action, entry};
+        chosen = true;
     };
     if (entry.is_dir) {
         item(tr("📂 Открыть"), EntryAction::OpenFolder);
@@ -196,14 +265,41 @@ void entry_menu(const sftp::FileEntry& entry, std::size_t selected, FrameActions
         item(tr("↗ Открыть во внешнем редакторе"), EntryAction::OpenExternal);
     }
     ImGui::Separator();
-    item(selected > 1 ? tr("📋 Копировать выбранные") : tr("📋 Копировать"), EntryAction::Copy);
+    if (several) item(tr("⬇ Скачать выбранные…"), EntryAction::Download);
+    if (!several) item(tr("⬇ Скачать…"), EntryAction::Download);
+    if (!several) item(tr("✏ Переименовать"), EntryAction::Rename);
+    item(tr("🔒 Права доступа…"), EntryAction::Permissions);
+    item(several ? tr("📋 Копировать выбранные") : tr("📋 Копировать"), EntryAction::Copy);
     item(tr("🔗 Копировать путь"), EntryAction::CopyPath);
+    item(several ? tr("🗄 Свойства выбранных…") : tr("🗄 Свойства…"), EntryAction::Properties);
+    ImGui::Separator();
+    item(several ? tr("🗑 Удалить выбранные") : tr("🗑 Удалить"), EntryAction::Delete);
+    return chosen;
 }
 
 void background_menu(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, const FilesTasks& tasks) {
     if (ImGui::MenuItem(tr("✔ Выделить всё").c_str()))
         for (const auto& entry : visible) view.selection.insert(entry.path);
+    if (ImGui::MenuItem(tr("📁 Новая папка").c_str())) view.dialog = files_dialog::NewFolder{};
+    if (ImGui::MenuItem(tr("📄 Новый файл").c_str())) view.dialog = files_dialog::NewFile{};
     if (ImGui::MenuItem(tr("⟳ Обновить").c_str())) refresh_current_dir(view, tasks);
+}
+
+// What a menu action on `entry` applies to: the whole selection when the
+// entry is in it, else the entry alone.
+std::vector<sftp::FileEntry> action_targets(const FilesViewState& view, const sftp::FileEntry& entry) {
+    if (!view.selection.contains(entry.path)) return {entry};
+    std::vector<sftp::FileEntry> targets;
+    for (const auto& path : view.selection) {
+        const auto listed = std::ranges::find(view.entries, path, &sftp::FileEntry::path);
+        if (listed != view.entries.end()) {
+            targets.push_back(*listed);
+        } else {
+            targets.emplace_back();
+            targets.back().path = path;
+        }
+    }
+    return targets;
 }
 
 void carry_out(FilesViewState& view, const FilesTasks& tasks, EntryAction action, const sftp::FileEntry& entry,
@@ -218,6 +314,25 @@ void carry_out(FilesViewState& view, const FilesTasks& tasks, EntryAction action
         case EntryAction::ViewImage: out.open_file = OpenFile{entry.path, OpenFile::With::ImageViewer}; return;
         case EntryAction::Edit: out.open_file = OpenFile{entry.path, OpenFile::With::Editor}; return;
         case EntryAction::OpenExternal: out.open_file = OpenFile{entry.path, OpenFile::With::ExternalEditor}; return;
+        case EntryAction::Download: {
+            // The whole selection when the entry is part of it.
+            std::vector<std::string> targets{entry.path};
+            if (view.selection.contains(entry.path)) targets.assign(view.selection.begin(), view.selection.end());
+            if (auto notice = choose_download_folder(view, std::move(targets))) out.notice = std::move(notice);
+            return;
+        }
+        case EntryAction::Rename: view.dialog = files_dialog::Rename{entry.path, entry.name}; return;
+        case EntryAction::Permissions: view.dialog = chmod_form(action_targets(view, entry), entry.permissions); return;
+        case EntryAction::Delete: {
+            files_dialog::Delete form;
+            for (auto& target : action_targets(view, entry)) form.paths.push_back(std::move(target.path));
+            view.dialog = std::move(form);
+            return;
+        }
+        case EntryAction::Properties:
+            out.properties = view.selection.contains(entry.path) ? selected_entries(view)
+                                                                 : std::vector<sftp::FileEntry>{entry};
+            return;
         case EntryAction::CopyPath:
             ImGui::SetClipboardText(entry.path.c_str());
             out.notice = session::Notice{tr("Скопировано: {path}", {{"path", entry.path}}), false};
@@ -235,13 +350,17 @@ void update_marquee(FilesViewState& view, const std::vector<sftp::FileEntry>& vi
                     const ImRect& area) {
     const ImGuiIO& io = ImGui::GetIO();
     if (ImGui::IsMousePosValid(&io.MousePos)) {
-        ImRect band(view.marquee->origin, view.marquee->origin);
+        const ImVec2 origin(view.marquee->origin.x,
+                            view.marquee->origin.y - (actions.scroll_y - view.marquee->scroll_y));
+        ImRect band(origin, origin);
         band.Add(io.MousePos);
         std::set<std::string> selection = view.marquee->base;
-        for (const auto& [index, rect] : actions.item_rects)
-            if (rect.Min.x <= band.Max.x && band.Min.x <= rect.Max.x && rect.Min.y <= band.Max.y &&
-                band.Min.y <= rect.Max.y)
-                selection.insert(visible[index].path);
+        if (actions.grid) {
+            for (const std::size_t index : actions.grid->hits(band)) selection.insert(visible[index].path);
+        } else {
+            for (const auto& [index, rect] : actions.item_rects)
+                if (rects_meet(rect, band)) selection.insert(visible[index].path);
+        }
         view.selection = std::move(selection);
         const UiPalette p = ui_palette();
         ImDrawList& painter = *ImGui::GetForegroundDrawList();
@@ -258,14 +377,12 @@ std::optional<std::pair<std::string, ImRect>> drop_candidate(const FilesViewStat
                                                              const std::vector<sftp::FileEntry>& visible,
                                                              const FrameActions& actions, ImVec2 pointer) {
     for (const auto& [index, rect] : actions.item_rects) {
-        if (!(rect.Min.x <= pointer.x && pointer.x <= rect.Max.x && rect.Min.y <= pointer.y && pointer.y <= rect.Max.y))
-            continue;
+        if (!rects_meet(rect, ImRect(pointer, pointer))) continue;
         if (!visible[index].is_dir) return std::nullopt;
         return std::pair{visible[index].path, rect};
     }
     for (const auto& [folder, rect] : view.breadcrumb_drop_zones)
-        if (rect.Min.x <= pointer.x && pointer.x <= rect.Max.x && rect.Min.y <= pointer.y && pointer.y <= rect.Max.y)
-            return std::pair{folder, rect};
+        if (rects_meet(rect, ImRect(pointer, pointer))) return std::pair{folder, rect};
     return std::nullopt;
 }
 
@@ -336,9 +453,9 @@ void continue_drag(FilesViewState& view, const std::vector<sftp::FileEntry>& vis
 }  // namespace
 
 MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, config::Settings& settings,
-                               std::uint64_t session_id) {
+                               std::uint64_t session_id, const ThumbnailLoader& thumbnails) {
     MainViewOutput out;
-    const std::vector<sftp::FileEntry> visible = visible_entries(view, settings);
+    const std::vector<sftp::FileEntry>& visible = visible_entries(view, settings);
     ImGui::PushID(static_cast<int>(session_id));
     if (!view.listed_once) {
         const auto now = std::chrono::steady_clock::now();
@@ -366,7 +483,7 @@ MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, co
     if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) view.drag_suppressed = false;
     if (settings.sftp_layout == config::FilesLayout::Tiles) {
         settings.sftp_tile_scale = apply_tile_zoom(settings.sftp_tile_scale, area);
-        tile_grid(view, visible, settings, modifiers, actions);
+        tile_grid(view, visible, settings, modifiers, actions, thumbnails);
     } else {
         file_table(view, visible, settings, modifiers, actions);
     }
@@ -374,7 +491,8 @@ MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, co
     // A press where no entry is starts a band; a click alone clears the selection.
     if (actions.background_pressed && ImGui::IsMousePosValid(&ImGui::GetIO().MousePos)) {
         view.marquee = Marquee{ImGui::GetIO().MousePos,
-                               modifiers.shift || modifiers.command ? view.selection : std::set<std::string>{}};
+                               modifiers.shift || modifiers.command ? view.selection : std::set<std::string>{},
+                               actions.scroll_y};
         if (!modifiers.shift && !modifiers.command) view.selection_anchor.reset();
     }
     if (view.marquee) update_marquee(view, visible, actions, area);
@@ -386,13 +504,15 @@ MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, co
     }
     if (view.menu_entry && !ImGui::IsPopupOpen("files-entry-menu")) ImGui::OpenPopup("files-entry-menu");
     if (begin_popup("files-entry-menu")) {
-        entry_menu(*view.menu_entry, view.selection.size(), actions);
+        // An item chosen closes the menu: it must not open again next frame.
+        if (entry_menu(*view.menu_entry, view.selection.size(), actions)) view.menu_entry.reset();
         ImGui::EndPopup();
     } else {
         view.menu_entry.reset();
     }
 
-    const bool dialog_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+    const bool dialog_open =
+        ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) || view.dialog || view.props_dialog || view.picker;
     if (!dialog_open) view_keys(view, visible, actions, tasks);
     if (actions.open_folder) refresh_listing(view, std::move(*actions.open_folder), tasks);
     if (actions.drag_start) view.dragging = InternalDrag{std::move(*actions.drag_start), std::nullopt};

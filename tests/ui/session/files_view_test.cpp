@@ -8,78 +8,15 @@
 #include <fstream>
 #include <iterator>
 
-#include "fixtures/sftp_peer.hpp"
-#include "fixtures/temp_dir.hpp"
+#include "files_rig.hpp"
 #include "i18n/i18n.hpp"
-#include "session_rig.hpp"
 #include "ui/session/session_bar.hpp"
-#include "ui/testing/headless_ui.hpp"
 
 namespace skelvane::testing {
 namespace {
 
 using i18n::tr;
 namespace fs = std::filesystem;
-
-struct FilesRig : SessionRig {
-    TempDir root;
-    ui::testing::HeadlessUi ui;
-    std::optional<ui::Session> s;
-
-    FilesRig() {
-        give_to_test_user(root.path());
-        folder("dir with blanks");
-        folder("Папка");
-        file("Папка/inner.txt");
-        file("it's \"quoted\".txt");
-        file("É.txt");
-        file(".hidden");
-        fs::create_symlink("Папка", root / "to-folder");
-        fs::create_symlink("nowhere", root / "dangling");
-        for (const char* link : {"to-folder", "dangling"}) give_to_test_user(root / link);
-        auto profile = EngineHarness::profile_for(sshd);
-        profile.remote_dir = "  " + root.path().string() + " ";
-        s.emplace(1, profile, ui::ViewMode::Files, ctx.settings);
-    }
-    void folder(const std::string& name) {
-        fs::create_directory(root / name);
-        give_to_test_user(root / name);
-    }
-    void file(const std::string& name) {
-        std::ofstream(root / name) << name;
-        give_to_test_user(root / name);
-    }
-    std::string path(const std::string& name) const { return (root / name).string(); }
-
-    std::function<void()> draw() {
-        return [this] {
-            ImGui::SetNextWindowPos({0, 0});
-            ImGui::SetNextWindowSize({1200, 760});
-            ImGui::Begin("files-test", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                                         ImGuiWindowFlags_NoSavedSettings);
-            auto out = ui::session_view(*s, ctx);
-            if (out.notice) notices.push_back(*out.notice);
-            if (out.files_settings) ctx.settings = *out.files_settings;
-            ImGui::End();
-        };
-    }
-    void frames(int n = 2) { ui.frames(n, draw()); }
-    bool shows(std::string_view text) const { return ui.find_exact(text).has_value(); }
-    // Frames drawn while events apply, until the folder is shown.
-    bool lists(const std::string& dir) {
-        return wait_until([&] {
-            apply(*s);
-            frames(1);
-            return s->files.current_dir == dir && !s->files.loading && shows(fs::path(dir).filename().string());
-        });
-    }
-    void click_text(std::string_view text, int clicks = 1) {
-        frames(1);
-        auto at = ui.find_exact(text);
-        ASSERT_TRUE(at) << text;
-        for (int i = 0; i < clicks; ++i) ui.click(at->centre(), draw());
-    }
-};
 
 TEST(FilesView, OpensTheHostFolderAndNavigatesEveryWay) {
     FilesRig rig;
@@ -282,6 +219,47 @@ TEST(FilesView, TilesFilterMarqueeAndOpenInTerminal) {
     EXPECT_EQ(s.view, ui::ViewMode::Terminal);
     s.send_input("pwd\r");
     EXPECT_TRUE(rig.wait_for_text(s, "\n" + rig.path("Папка") + "\n"));
+}
+
+}  // namespace
+}  // namespace skelvane::testing
+
+namespace skelvane::testing {
+namespace {
+
+// A real picture on the server: its tile asks for the thumbnail, the answer
+// comes back as the session's event and the tile draws the texture.
+TEST(FilesView, TilesShowThumbnailsOfPicturesOnTheServer) {
+    FilesRig rig;
+    auto& s = *rig.s;
+    const std::string picture = rig.path("red.png");
+    ASSERT_EQ(std::system(("convert -size 40x20 xc:red '" + picture + "' 2>/dev/null").c_str()), 0);
+    give_to_test_user(picture);
+    rig.ctx.settings.sftp_layout = config::FilesLayout::Tiles;
+    ASSERT_TRUE(rig.connect(s));
+    ASSERT_TRUE(rig.lists(rig.root.path().string()));
+    // Events are applied inside a frame, as the window does, so that the
+    // texture goes to this window's store.
+    ASSERT_TRUE(wait_until([&] {
+        rig.ui.frame([&] {
+            rig.apply(s);
+            rig.draw()();
+        });
+        auto found = s.files.thumbnails.entries.find(picture);
+        return found != s.files.thumbnails.entries.end() && found->second.state == ui::ThumbState::Ready;
+    }));
+    EXPECT_EQ(s.files.thumbnails.in_flight, 0u);
+    const ui::Texture& texture = s.files.thumbnails.entries.at(picture).texture;
+    EXPECT_EQ(texture.width(), 40);
+    EXPECT_EQ(texture.height(), 20);
+    rig.frames(1);
+    bool drawn = false;
+    const ImDrawData& data = rig.ui.draw_data();
+    for (int l = 0; l < data.CmdListsCount; ++l)
+        for (const ImDrawCmd& cmd : data.CmdLists[l]->CmdBuffer) drawn |= cmd.TextureId == texture.id();
+    EXPECT_TRUE(drawn);
+    // Only the picture was asked for.
+    EXPECT_EQ(s.files.thumbnails.entries.size(), 1u);
 }
 
 }  // namespace

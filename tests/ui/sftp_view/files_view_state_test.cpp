@@ -107,7 +107,11 @@ TEST_F(ViewRig, ResetEndsRunningTransfersAndKeepsTheListing) {
     view.transfers = {up, down};
     EXPECT_TRUE(has_running_transfers(view));
     view.sftp_error = "old";
+    view.thumbnails.entries["/a/x.png"] = {};
+    view.thumbnails.in_flight = 1;
     view.reset();
+    EXPECT_TRUE(view.thumbnails.entries.empty());
+    EXPECT_EQ(view.thumbnails.in_flight, 1u);  // its load still answers
     EXPECT_TRUE(running->cancelled);
     EXPECT_FALSE(finished->cancelled);
     EXPECT_EQ(std::get<sftp::TransferFailedState>(view.transfers[0].state).message, tr("Отменено"));
@@ -154,11 +158,15 @@ TEST_F(ViewRig, StatusTexts) {
     for (int i = 0; i < 8; ++i) view.entries.push_back(entry("/d", "f" + std::to_string(i)));
     view.entries.push_back(entry("/d", ".a"));
     view.entries.push_back(entry("/d", ".b"));
-    EXPECT_EQ(files_status_text(view, false), tr("Показано: {shown}, скрыто: {hidden}", {{"shown", "8"}, {"hidden", "2"}}));
-    EXPECT_EQ(files_status_text(view, true), tr("Объектов: {shown}", {{"shown", "10"}}));
+    config::Settings settings;
+    const auto status = [&](bool hidden) {
+        settings.show_hidden_files = hidden;
+        return files_status_text(view, visible_entries(view, settings).size());
+    };
+    EXPECT_EQ(status(false), tr("Показано: {shown}, скрыто: {hidden}", {{"shown", "8"}, {"hidden", "2"}}));
+    EXPECT_EQ(status(true), tr("Объектов: {shown}", {{"shown", "10"}}));
     view.selection = {"/d/f0", "/d/f1", "/d/.a"};
-    EXPECT_EQ(files_status_text(view, true),
-              tr("Объектов: {shown}", {{"shown", "10"}}) + tr(" · выбрано: {selected}", {{"selected", "3"}}));
+    EXPECT_EQ(status(true), tr("Объектов: {shown}", {{"shown", "10"}}) + tr(" · выбрано: {selected}", {{"selected", "3"}}));
 }
 
 TEST(Breadcrumbs, SegmentsOfAPath) {
