@@ -113,6 +113,7 @@ std::optional<Notice> Session::handle_event(session::SessionEvent event, const s
                            open_image_viewer(image_viewers, next_local_id, e.path, *image, bytes);
                        }
                    },
+                   [&](ev::ThumbnailLoaded& e) { apply_thumbnail(files.thumbnails, e.path, e.key, e.result); },
                    [&](ev::EditorOpened&) { notice = apply_editor_result(event, ctx); },
                    [&](ev::EditorSaved&) { notice = apply_editor_result(event, ctx); },
                    [&](ev::ExternalEditUpdate&) { notice = apply_editor_result(event, ctx); },
@@ -124,6 +125,13 @@ std::optional<Notice> Session::handle_event(session::SessionEvent event, const s
                            if (edit.remote_path)
                                if (auto moved = remap_moved_path(e.moved, edit.remote_path->get()))
                                    edit.remote_path->set(std::move(*moved));
+                       notice = apply_sftp_event(files, event, files_tasks(ctx));
+                   },
+                   [&](ev::OpFinished& e) {
+                       // A renamed file's documents and edits save under its new name.
+                       if (e.renamed)
+                           remap_editor_paths({editors, external_edits, next_local_id}, e.renamed->first,
+                                              e.renamed->second);
                        notice = apply_sftp_event(files, event, files_tasks(ctx));
                    },
                    // The file browser's kinds go to it; what it does not take is

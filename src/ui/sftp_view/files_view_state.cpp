@@ -23,6 +23,8 @@ void FilesViewState::reset() {
     loading = false;
     listed_once = false;
     first_listing_since.reset();
+    clear_thumbnails(thumbnails);
+    dialog.reset();
 }
 
 void start_sftp(FilesViewState& view, std::shared_ptr<ssh::SshSession> ssh, const FilesTasks& tasks) {

@@ -7,12 +7,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +21,8 @@
 #include "session/event_sink.hpp"
 #include "sftp/file_entry.hpp"
 #include "sftp/transfer.hpp"
+#include "ui/images/thumbnails.hpp"
+#include "ui/sftp_view/files_dialogs.hpp"
 #include "ui/sftp_view/visible_list.hpp"
 
 namespace skelvane::ssh {
@@ -58,13 +58,10 @@ struct InternalDrag {
     std::optional<std::string> drop_target;
 };
 
-// Where the browser's tasks run and report, the session's connection (none
-// while it has none) and the system clipboard's text (unset: dropped).
+// Where the browser's tasks run and report.
 struct FilesTasks {
     session::EventSink sink;
     asio::any_io_executor executor;
-    std::shared_ptr<ssh::SshSession> ssh = nullptr;
-    std::function<void(std::string_view)> set_clipboard = nullptr;
 };
 
 struct FilesViewState {
@@ -104,11 +101,17 @@ struct FilesViewState {
     std::vector<std::pair<std::string, ImRect>> breadcrumb_drop_zones;
     bool path_editing = false;
     bool path_focus_request = false;
+    // Thumbnails of the image entries, for the tiles.
+    ThumbnailCache thumbnails;
     // The files view of this session is on screen in its window.
     bool files_view_visible = false;
+    // At most one form (new folder or file, rename, delete, permissions).
+    std::optional<FilesDialog> dialog;
+    std::optional<PropsState> props_dialog;
 
     // A new connection of the same session: the old client and everything
-    // in flight belong to the old connection, whose events never arrive.
+    // in flight belong to the old connection, whose events never arrive. An
+    // open form is dropped.
     void reset();
 };
 

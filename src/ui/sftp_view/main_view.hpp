@@ -20,11 +20,11 @@ enum class EntryAction : std::uint8_t {
     OpenFolder,
     Edit,
     OpenExternal,
+    Rename,
+    Permissions,
+    Delete,
     CopyPath,
-    Compress,
-    Extract,
-    Sha256,
-    FolderSize,
+    Properties,
 };
 
 // Where every visible entry lies, drawn or not: entry i in row i / columns
@@ -103,10 +103,13 @@ struct MainViewOutput {
     // Bytes for the session's shell, after which the terminal is shown.
     std::optional<std::string> terminal_input;
     std::optional<OpenFile> open_file;
+    // Entries whose properties the user asked for.
+    std::optional<std::vector<sftp::FileEntry>> properties;
 };
 
 // `settings` is this frame's copy; the header, filter bar and zoom change it.
+// `thumbnails` starts the loads of the tiles' thumbnails.
 MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, config::Settings& settings,
-                               std::uint64_t session_id);
+                               std::uint64_t session_id, const ThumbnailLoader& thumbnails);
 
 }  // namespace skelvane::ui

@@ -8,78 +8,15 @@
 #include <fstream>
 #include <iterator>
 
-#include "fixtures/sftp_peer.hpp"
-#include "fixtures/temp_dir.hpp"
+#include "files_rig.hpp"
 #include "i18n/i18n.hpp"
-#include "session_rig.hpp"
 #include "ui/session/session_bar.hpp"
-#include "ui/testing/headless_ui.hpp"
 
 namespace skelvane::testing {
 namespace {
 
 using i18n::tr;
 namespace fs = std::filesystem;
-
-struct FilesRig : SessionRig {
-    TempDir root;
-    ui::testing::HeadlessUi ui;
-    std::optional<ui::Session> s;
-
-    FilesRig() {
-        give_to_test_user(root.path());
-        folder("dir with blanks");
-        folder("Папка");
-        file("Папка/inner.txt");
-        file("it's \"quoted\".txt");
-        file("É.txt");
-        file(".hidden");
-        fs::create_symlink("Папка", root / "to-folder");
-        fs::create_symlink("nowhere", root / "dangling");
-        for (const char* link : {"to-folder", "dangling"}) give_to_test_user(root / link);
-        auto profile = EngineHarness::profile_for(sshd);
-        profile.remote_dir = "  " + root.path().string() + " ";
-        s.emplace(1, profile, ui::ViewMode::Files, ctx.settings);
-    }
-    void folder(const std::string& name) {
-        fs::create_directory(root / name);
-        give_to_test_user(root / name);
-    }
-    void file(const std::string& name) {
-        std::ofstream(root / name) << name;
-        give_to_test_user(root / name);
-    }
-    std::string path(const std::string& name) const { return (root / name).string(); }
-
-    std::function<void()> draw() {
-        return [this] {
-            ImGui::SetNextWindowPos({0, 0});
-            ImGui::SetNextWindowSize({1200, 760});
-            ImGui::Begin("files-test", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                                         ImGuiWindowFlags_NoSavedSettings);
-            auto out = ui::session_view(*s, ctx);
-            if (out.notice) notices.push_back(*out.notice);
-            if (out.files_settings) ctx.settings = *out.files_settings;
-            ImGui::End();
-        };
-    }
-    void frames(int n = 2) { ui.frames(n, draw()); }
-    bool shows(std::string_view text) const { return ui.find_exact(text).has_value(); }
-    // Frames drawn while events apply, until the folder is shown.
-    bool lists(const std::string& dir) {
-        return wait_until([&] {
-            apply(*s);
-            frames(1);
-            return s->files.current_dir == dir && !s->files.loading && shows(fs::path(dir).filename().string());
-        });
-    }
-    void click_text(std::string_view text, int clicks = 1) {
-        frames(1);
-        auto at = ui.find_exact(text);
-        ASSERT_TRUE(at) << text;
-        for (int i = 0; i < clicks; ++i) ui.click(at->centre(), draw());
-    }
-};
 
 TEST(FilesView, OpensTheHostFolderAndNavigatesEveryWay) {
     FilesRig rig;
@@ -284,73 +221,45 @@ TEST(FilesView, TilesFilterMarqueeAndOpenInTerminal) {
     EXPECT_TRUE(rig.wait_for_text(s, "\n" + rig.path("Папка") + "\n"));
 }
 
-std::string first_field(const std::string& text) { return text.substr(0, text.find('\t')); }
+}  // namespace
+}  // namespace skelvane::testing
 
-// Chooses `item` of the entry's "🚀 Ещё" submenu, which does not offer `absent`.
-void more_item(FilesRig& rig, std::string_view entry, std::string_view item, std::string_view absent = {}) {
-    const auto row = rig.ui.find_exact(entry);
-    ASSERT_TRUE(row) << entry;
-    rig.ui.click(row->centre(), rig.draw(), ImGuiMouseButton_Right);
-    rig.frames(2);
-    const auto more = rig.ui.find_exact(tr("🚀 Ещё"));
-    ASSERT_TRUE(more);
-    rig.ui.mouse_move(more->centre());
-    rig.frames(3);
-    if (!absent.empty()) {
-        EXPECT_FALSE(rig.shows(absent)) << absent;
-    }
-    rig.click_text(item);
-}
+namespace skelvane::testing {
+namespace {
 
-TEST(FilesView, HelperCommandsRunOnTheServer) {
+// A real picture on the server: its tile asks for the thumbnail, the answer
+// comes back as the session's event and the tile draws the texture.
+TEST(FilesView, TilesShowThumbnailsOfPicturesOnTheServer) {
     FilesRig rig;
     auto& s = *rig.s;
-    rig.file("-x");
+    const std::string picture = rig.path("red.png");
+    ASSERT_EQ(std::system(("convert -size 40x20 xc:red '" + picture + "' 2>/dev/null").c_str()), 0);
+    give_to_test_user(picture);
+    rig.ctx.settings.sftp_layout = config::FilesLayout::Tiles;
     ASSERT_TRUE(rig.connect(s));
     ASSERT_TRUE(rig.lists(rig.root.path().string()));
-    const auto notice_after = [&](std::size_t before) {
-        EXPECT_TRUE(rig.run_until(s, [&] { return rig.notices.size() > before; }));
-        return rig.notices.size() > before ? rig.notices.back() : ui::Notice{};
-    };
-
-    // A file's menu offers no folder size, a folder's no SHA-256.
-    more_item(rig, "-x", tr("🔐 SHA-256"), tr("🔢 Размер папки"));
-    const auto sha = notice_after(0);
-    const auto digest = run_program({"sha256sum"}, "-x").output.substr(0, 64);
-    EXPECT_EQ(sha, (ui::Notice{tr("SHA-256 скопирован") + ": -x — " + digest, false}));
-    EXPECT_EQ(rig.clipboard, std::vector<std::string>{digest});
-
-    more_item(rig, "Папка", tr("🔢 Размер папки"), tr("🔐 SHA-256"));
-    const auto size = notice_after(1);
-    EXPECT_EQ(size.text, tr("Размер папки") + ": Папка — " + first_field(run_program({"du", "-sh", rig.path("Папка")}).output));
-    EXPECT_FALSE(size.error);
-
-    // Compress, then extract what was removed meanwhile; both list the folder again.
-    more_item(rig, "Папка", tr("📦 Сжать в .tar.gz"), tr("📦 Распаковать здесь"));
-    EXPECT_EQ(notice_after(2), (ui::Notice{tr("Архив создан") + ": Папка", false}));
-    ASSERT_TRUE(rig.run_until(s, [&] { rig.frames(1); return rig.shows("Папка.tar.gz"); }));
-    fs::remove_all(rig.root / "Папка");
-    more_item(rig, "Папка.tar.gz", tr("📦 Распаковать здесь"));
-    EXPECT_EQ(notice_after(3), (ui::Notice{tr("Архив распакован") + ": Папка.tar.gz", false}));
-    EXPECT_TRUE(fs::exists(rig.root / "Папка" / "inner.txt"));
-
-    // A failure names the action and the entry; nothing goes to the clipboard.
-    fs::remove(rig.root / "-x");
-    more_item(rig, "-x", tr("🔐 SHA-256"));
-    const auto failed = notice_after(4);
-    EXPECT_TRUE(failed.error);
-    EXPECT_TRUE(failed.text.starts_with(tr("SHA-256 скопирован") + ": -x: ")) << failed.text;
-    EXPECT_EQ(rig.clipboard.size(), 1u);
-
-    // With two entries selected the submenu is not offered.
-    rig.click_text("Папка");
-    rig.ui.key(SDL_SCANCODE_LCTRL, true);
-    rig.click_text("É.txt");
-    rig.ui.key(SDL_SCANCODE_LCTRL, false);
-    rig.ui.click(rig.ui.find_exact("É.txt")->centre(), rig.draw(), ImGuiMouseButton_Right);
-    rig.frames(2);
-    EXPECT_TRUE(rig.shows(tr("🔗 Копировать путь")));
-    EXPECT_FALSE(rig.shows(tr("🚀 Ещё")));
+    // Events are applied inside a frame, as the window does, so that the
+    // texture goes to this window's store.
+    ASSERT_TRUE(wait_until([&] {
+        rig.ui.frame([&] {
+            rig.apply(s);
+            rig.draw()();
+        });
+        auto found = s.files.thumbnails.entries.find(picture);
+        return found != s.files.thumbnails.entries.end() && found->second.state == ui::ThumbState::Ready;
+    }));
+    EXPECT_EQ(s.files.thumbnails.in_flight, 0u);
+    const ui::Texture& texture = s.files.thumbnails.entries.at(picture).texture;
+    EXPECT_EQ(texture.width(), 40);
+    EXPECT_EQ(texture.height(), 20);
+    rig.frames(1);
+    bool drawn = false;
+    const ImDrawData& data = rig.ui.draw_data();
+    for (int l = 0; l < data.CmdListsCount; ++l)
+        for (const ImDrawCmd& cmd : data.CmdLists[l]->CmdBuffer) drawn |= cmd.TextureId == texture.id();
+    EXPECT_TRUE(drawn);
+    // Only the picture was asked for.
+    EXPECT_EQ(s.files.thumbnails.entries.size(), 1u);
 }
 
 }  // namespace
