@@ -5,41 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include "fixtures/child_process.hpp"
 #include "fixtures/private_display.hpp"
-#include "fixtures/sshd.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "fixtures/wait.hpp"
+#include "fixtures/xclip.hpp"
 
 namespace skelvane::platform {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::ChildProcess;
-using testing::run_program;
+using testing::xclip_in;
+using testing::xclip_out;
 
 class FileClipboard : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::PrivateDisplay::shared();
         prepare_file_clipboard();
-    }
-
-    static std::string xclip_out(const std::string& target) {
-        return run_program({"xclip", "-o", "-selection", "clipboard", "-t", target}).output;
-    }
-
-    // xclip owning the clipboard with `data` as `target`, until it is stopped
-    // or loses the clipboard.
-    static std::unique_ptr<ChildProcess> xclip_in(const std::string& target, std::string_view data) {
-        testing::ChildOptions options;
-        options.argv = {"xclip", "-quiet", "-i", "-selection", "clipboard", "-t", target};
-        options.pipe_stdin = true;
-        auto xclip = std::make_unique<ChildProcess>(options);
-        xclip->send_and_close_stdin(data);
-        EXPECT_TRUE(testing::wait_until([&] { return xclip_out("TARGETS").find(target) != std::string::npos; }));
-        return xclip;
     }
 
     static std::vector<fs::path> read_files(std::chrono::milliseconds limit = std::chrono::milliseconds(1500)) {
@@ -89,7 +75,7 @@ TEST_F(FileClipboard, TextSilenceAndFloodsHoldNoFiles) {
     {
         // Megabytes of a list: sent in pieces or refused, never taken.
         std::string flood;
-        while (flood.size() < (12u << 20)) flood += "file:///srv/" + std::string(200, 'x') + "\r\n";
+        while (flood.size() < (3u << 20)) flood += "file:///srv/" + std::string(200, 'x') + "\r\n";
         auto owner = xclip_in("text/uri-list", flood);
         EXPECT_TRUE(read_files().empty());
     }

@@ -8,6 +8,7 @@
 #include "i18n/i18n.hpp"
 #include "platform/file_clipboard.hpp"
 #include "session/sftp_tasks.hpp"
+#include "ui/sftp_view/transfers.hpp"
 
 namespace skelvane::ui {
 
@@ -58,6 +59,20 @@ std::vector<std::filesystem::path> clipboard_file_list() {
     auto files = platform::clipboard_files({.while_waiting = [] { SDL_PumpEvents(); }});
     if (!files) return {};
     return std::move(*files);
+}
+
+std::string paste_from_clipboard(FilesViewState& view, const FilesTasks& tasks) {
+    std::vector<std::filesystem::path> paths;
+    for (auto& path : clipboard_file_list()) {
+        // A folder named with a trailing '/' keeps its name; the root has none to upload under.
+        path = path.lexically_normal();
+        if (!path.has_filename()) path = path.parent_path();
+        if (path.has_filename()) paths.push_back(std::move(path));
+    }
+    if (paths.empty()) return tr("В буфере обмена нет файлов");
+    const std::size_t n = paths.size();
+    upload_files(view, std::move(paths), view.current_dir, tasks);
+    return tr("Загрузка из буфера: {n}", {{"n", std::to_string(n)}});
 }
 
 }  // namespace skelvane::ui

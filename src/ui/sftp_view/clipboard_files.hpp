@@ -24,4 +24,9 @@ session::Notice apply_clipboard_ready(FilesViewState& view, session::events::Cli
 // toolkit answer for its own text meanwhile.
 std::vector<std::filesystem::path> clipboard_file_list();
 
+// The clipboard's files (folders as trees) uploaded into the folder shown,
+// a row each, in clipboard order. The notice (never an error): how many, or
+// that the clipboard holds none.
+std::string paste_from_clipboard(FilesViewState& view, const FilesTasks& tasks);
+
 }  // namespace skelvane::ui

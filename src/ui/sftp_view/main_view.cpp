@@ -208,9 +208,10 @@ Modifiers frame_modifiers() {
     return {.shift = io.KeyShift, .command = io.KeyCtrl};
 }
 
-// Ctrl+A, Ctrl+C, Delete and Enter, while no field has the keyboard focus.
+// Ctrl+A, Ctrl+C, Ctrl+V, Delete and Enter, while no field has the keyboard
+// focus. The paste's notice goes to `notice`.
 void view_keys(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, FrameActions& actions,
-               const FilesTasks& tasks) {
+               const FilesTasks& tasks, std::optional<session::Notice>& notice) {
     const ImGuiIO& io = ImGui::GetIO();
     if (io.WantTextInput || ImGui::GetActiveID() != 0) return;
     if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_A, false)) {
@@ -222,6 +223,8 @@ void view_keys(FilesViewState& view, const std::vector<sftp::FileEntry>& visible
             if (view.selection.contains(entry.path)) selected.push_back(entry);
         copy_to_clipboard(view, std::move(selected), tasks);
     }
+    if (io.KeyCtrl && !io.KeyShift && !io.KeyAlt && ImGui::IsKeyPressed(SDL_SCANCODE_V, false))
+        notice = session::Notice{paste_from_clipboard(view, tasks), false};
     if (ImGui::IsKeyPressed(SDL_SCANCODE_DELETE, false) ||
         (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_BACKSPACE, false))) {
         files_dialog::Delete form;
@@ -277,7 +280,10 @@ bool entry_menu(const sftp::FileEntry& entry, std::size_t selected, FrameActions
     return chosen;
 }
 
-void background_menu(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, const FilesTasks& tasks) {
+void background_menu(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, const FilesTasks& tasks,
+                     std::optional<session::Notice>& notice) {
+    if (ImGui::MenuItem(tr("📋 Вставить файлы из буфера").c_str()))
+        notice = session::Notice{paste_from_clipboard(view, tasks), false};
     if (ImGui::MenuItem(tr("✔ Выделить всё").c_str()))
         for (const auto& entry : visible) view.selection.insert(entry.path);
     if (ImGui::MenuItem(tr("📁 Новая папка").c_str())) view.dialog = files_dialog::NewFolder{};
@@ -499,7 +505,7 @@ MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, co
 
     if (actions.background_menu) ImGui::OpenPopup("files-bg-menu");
     if (begin_popup("files-bg-menu")) {
-        background_menu(view, visible, tasks);
+        background_menu(view, visible, tasks, out.notice);
         ImGui::EndPopup();
     }
     if (view.menu_entry && !ImGui::IsPopupOpen("files-entry-menu")) ImGui::OpenPopup("files-entry-menu");
@@ -513,7 +519,7 @@ MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, co
 
     const bool dialog_open =
         ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) || view.dialog || view.props_dialog || view.picker;
-    if (!dialog_open) view_keys(view, visible, actions, tasks);
+    if (!dialog_open) view_keys(view, visible, actions, tasks, out.notice);
     if (actions.open_folder) refresh_listing(view, std::move(*actions.open_folder), tasks);
     if (actions.drag_start) view.dragging = InternalDrag{std::move(*actions.drag_start), std::nullopt};
     if (view.dragging) continue_drag(view, visible, actions, tasks);

@@ -3,6 +3,7 @@
 // read by xclip, driven through headless frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -10,6 +11,7 @@
 #include "fixtures/private_display.hpp"
 #include "fixtures/sftp_peer.hpp"
 #include "fixtures/temp_dir.hpp"
+#include "fixtures/xclip.hpp"
 #include "i18n/i18n.hpp"
 #include "platform/work_folder.hpp"
 #include "session_rig.hpp"
@@ -21,10 +23,6 @@ namespace {
 
 using i18n::tr;
 namespace fs = std::filesystem;
-
-std::string xclip_out(const std::string& target) {
-    return run_program({"xclip", "-o", "-selection", "clipboard", "-t", target}).output;
-}
 
 struct ClipboardRig : SessionRig {
     const PrivateDisplay& display = PrivateDisplay::shared();
@@ -124,6 +122,64 @@ TEST(FilesClipboard, CtrlCAndTheMenuPutLocalCopiesOfTheRemoteFilesOnTheClipboard
     paths = rig.listed_paths();
     ASSERT_EQ(paths.size(), 1u);
     EXPECT_EQ(read_file(paths[0]), "другие байты");
+}
+
+TEST(FilesClipboard, CtrlVAndTheMenuUploadTheFilesAnotherProgramCopied) {
+    ClipboardRig rig;
+    TempDir local;
+    write_file(local / "with blank.txt", "blank");
+    write_file(local / "100% sure", "percent");
+    write_file(local / "Отчёт.txt", "кириллица");
+    fs::create_directories(local / "tree/leaf");
+    write_file(local / "tree/leaf/deep", "deep");
+    ASSERT_TRUE(rig.ready());
+
+    // Text is no file list: nothing starts.
+    {
+        auto owner = xclip_in("UTF8_STRING", "file://" + local.path().string() + "/with%20blank.txt");
+        rig.ctrl(SDL_SCANCODE_V);
+        ASSERT_EQ(rig.notices.size(), 1u);
+        EXPECT_EQ(rig.notices[0], (ui::Notice{tr("В буфере обмена нет файлов"), false}));
+        EXPECT_TRUE(rig.s->files.transfers.empty());
+    }
+
+    // A file manager's list, by hand: blanks, '%', Cyrillic, a folder, a missing file.
+    const std::string dir = file_uri(local.path().string());
+    auto owner = xclip_in("text/uri-list", dir + "/with%20blank.txt\r\n" + dir + "/100%25%20sure\r\n" + dir +
+                                               "/%D0%9E%D1%82%D1%87%D1%91%D1%82.txt\r\n" + dir + "/tree\r\n" + dir +
+                                               "/missing\r\n");
+    rig.ctrl(SDL_SCANCODE_V);
+    ASSERT_EQ(rig.notices.size(), 2u);
+    EXPECT_EQ(rig.notices[1], (ui::Notice{tr("Загрузка из буфера: {n}", {{"n", "5"}}), false}));
+    ASSERT_EQ(rig.s->files.transfers.size(), 5u);
+    ASSERT_TRUE(rig.run_until(*rig.s, [&] {
+        return std::ranges::none_of(rig.s->files.transfers, [](const sftp::Transfer& row) {
+            return std::holds_alternative<sftp::TransferRunningState>(row.state);
+        });
+    }));
+    EXPECT_EQ(read_file(rig.root / "with blank.txt"), "blank");
+    EXPECT_EQ(read_file(rig.root / "100% sure"), "percent");
+    EXPECT_EQ(read_file(rig.root / "Отчёт.txt"), "кириллица");
+    EXPECT_EQ(read_file(rig.root / "tree/leaf/deep"), "deep");
+    EXPECT_FALSE(fs::exists(rig.root / "missing"));
+    // The missing file's row failed and said so.
+    EXPECT_TRUE(std::holds_alternative<sftp::TransferFailedState>(rig.s->files.transfers[4].state));
+    EXPECT_TRUE(rig.run_until(*rig.s, [&] {
+        return std::ranges::any_of(rig.notices, [](const ui::Notice& n) {
+            return n.error && n.text.find("missing") != std::string::npos;
+        });
+    }));
+
+    // The background menu pastes the same way.
+    fs::remove(rig.root / "with blank.txt");
+    rig.ui.frames(1, rig.draw());
+    rig.ui.click({600, 700}, rig.draw(), ImGuiMouseButton_Right);
+    rig.ui.frames(2, rig.draw());
+    auto item = rig.ui.find_exact(tr("📋 Вставить файлы из буфера"));
+    ASSERT_TRUE(item);
+    rig.ui.click(item->centre(), rig.draw());
+    EXPECT_EQ(rig.notices.back(), (ui::Notice{tr("Загрузка из буфера: {n}", {{"n", "5"}}), false}));
+    EXPECT_TRUE(rig.run_until(*rig.s, [&] { return fs::exists(rig.root / "with blank.txt"); }));
 }
 
 }  // namespace

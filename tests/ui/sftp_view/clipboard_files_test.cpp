@@ -10,7 +10,7 @@
 #include <future>
 
 #include "fixtures/private_display.hpp"
-#include "fixtures/sshd.hpp"
+#include "fixtures/xclip.hpp"
 #include "i18n/i18n.hpp"
 #include "platform/file_clipboard.hpp"
 
@@ -19,11 +19,7 @@ namespace {
 
 using i18n::tr;
 namespace ev = session::events;
-using testing::run_program;
-
-std::string xclip_out(const std::string& target) {
-    return run_program({"xclip", "-o", "-selection", "clipboard", "-t", target}).output;
-}
+using testing::xclip_out;
 
 // The same while the toolkit, owner of the clipboard on this thread, answers.
 std::string xclip_out_pumping(const std::string& target) {
