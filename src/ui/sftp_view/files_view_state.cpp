@@ -50,6 +50,8 @@ void go_home(FilesViewState& view, const FilesTasks& tasks) {
     asio::co_spawn(tasks.executor, session::go_home_task(tasks.sink, view.sftp), asio::detached);
 }
 
+std::uint64_t take_transfer_id(FilesViewState& view) { return ++view.next_transfer_id; }
+
 void cancel_running_transfers(FilesViewState& view) {
     for (auto& row : view.transfers) {
         if (!std::holds_alternative<sftp::TransferRunningState>(row.state)) continue;

@@ -31,6 +31,9 @@ class SshSession;
 namespace skelvane::sftp {
 class SftpClient;
 }
+namespace skelvane::platform {
+class OpenFileDialog;
+}
 
 namespace skelvane::ui {
 
@@ -56,6 +59,16 @@ struct Marquee {
 struct InternalDrag {
     std::vector<sftp::FileEntry> entries;
     std::optional<std::string> drop_target;
+};
+
+// A desktop picker the view waits for, and what its answer is for: files or
+// a folder to upload into the folder current when it answers, or the folder
+// that takes `remote_paths`.
+struct TransferPicker {
+    enum class For : std::uint8_t { Upload, Download };
+    For purpose = For::Upload;
+    std::vector<std::string> remote_paths;
+    std::shared_ptr<platform::OpenFileDialog> dialog;
 };
 
 // Where the browser's tasks run and report.
@@ -92,6 +105,8 @@ struct FilesViewState {
     std::optional<Marquee> marquee;
     std::vector<sftp::Transfer> transfers;
     std::uint64_t next_transfer_id = 1;
+    // While present the view takes no input.
+    std::optional<TransferPicker> picker;
     std::optional<InternalDrag> dragging;
     // Escape ended a drag: no new one starts until the button is released.
     bool drag_suppressed = false;
@@ -124,6 +139,10 @@ void refresh_listing(FilesViewState& view, std::string path, const FilesTasks& t
 void refresh_current_dir(FilesViewState& view, const FilesTasks& tasks);
 // The server's home folder; nothing without a client.
 void go_home(FilesViewState& view, const FilesTasks& tasks);
+
+// The next id of a transfer row, drag preparation or properties probe: the
+// counter is raised first, so the first id of a view is 2.
+std::uint64_t take_transfer_id(FilesViewState& view);
 
 // Running rows end as failed "Отменено", their tasks told to stop.
 void cancel_running_transfers(FilesViewState& view);

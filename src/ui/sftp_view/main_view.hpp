@@ -20,6 +20,7 @@ enum class EntryAction : std::uint8_t {
     OpenFolder,
     Edit,
     OpenExternal,
+    Download,
     Rename,
     Permissions,
     Delete,

@@ -191,16 +191,23 @@ void tile_grid(FilesViewState& view, const std::vector<sftp::FileEntry>& visible
     ImGui::EndChild();
 }
 
+namespace {
+constexpr float TILE_SLIDER_WIDTH = 120.0f;
+constexpr float TILE_PERCENT_WIDTH = 38.0f;
+}  // namespace
+
+float tile_size_control_width() { return TILE_PERCENT_WIDTH + TILE_SLIDER_WIDTH + 2.0f * ImGui::GetStyle().ItemSpacing.x; }
+
 void tile_size_control(config::Settings& settings) {
     const UiPalette p = ui_palette();
     const std::string percent = std::to_string(std::lround(settings.sftp_tile_scale * 100.0f)) + "%";
     const float right = ImGui::GetContentRegionMax().x;
-    ImGui::SameLine(right - 38.0f - 120.0f - ImGui::GetStyle().ItemSpacing.x);
+    ImGui::SameLine(right - TILE_PERCENT_WIDTH - TILE_SLIDER_WIDTH - ImGui::GetStyle().ItemSpacing.x);
     const Response slider = styled_slider("##tile-scale", settings.sftp_tile_scale,
                                           SliderRange{.min = kTileScaleMin, .max = kTileScaleMax, .logarithmic = true},
-                                          std::nullopt, 120.0f);
+                                          std::nullopt, TILE_SLIDER_WIDTH);
     attach_tooltip(slider, i18n::tr("Размер плиток · щипок на тачпаде или Cmd ±"));
-    ImGui::SameLine(right - 38.0f);
+    ImGui::SameLine(right - TILE_PERCENT_WIDTH);
     label(percent, font_of(FontFamily::Proportional, 12.0f), p.text_muted);
 }
 

@@ -48,6 +48,9 @@ void tile_grid(FilesViewState& view, const std::vector<sftp::FileEntry>& visible
 // small pictures enlarged.
 ImVec2 thumbnail_size(ImVec2 texture_size, ImVec2 box);
 
+// The room the tile-size control takes at the right end of its row, with
+// the gap before it.
+float tile_size_control_width();
 // The slider and percentage of the status line.
 void tile_size_control(config::Settings& settings);
 
