@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "i18n/i18n.hpp"
+#include "ui/sftp_view/helper_commands.hpp"
 #include "ui/sftp_view/transfers.hpp"
 
 namespace skelvane::ui {
@@ -92,6 +93,7 @@ std::optional<session::Notice> apply_sftp_event(FilesViewState& view, session::S
         return notice;
     }
     if (auto* moved = std::get_if<ev::MovedOrCopied>(&event)) return apply_moves(view, *moved, tasks);
+    if (auto* done = std::get_if<ev::CommandDone>(&event)) return apply_command_done(view, *done, tasks);
     if (auto* done = std::get_if<ev::TransferDone>(&event)) return apply_transfer_done(view, *done, tasks);
     if (auto* done = std::get_if<ev::OpFinished>(&event)) {
         if (done->refresh) refresh_current_dir(view, tasks);
