@@ -130,8 +130,14 @@ asio::awaitable<void> drag_copy_task(EventSink sink, std::shared_ptr<sftp::SftpC
         for (std::size_t i = 0; i < entries.size(); ++i) {
             std::optional<sftp::FileStamp> stamp;
             if (!entries[i].is_dir) stamp = sftp::FileStamp{entries[i].mtime, entries[i].size};
-            records->push_back({entries[i].path, (*copies)[i], stamp});
+            records->push_back({entries[i].path, (*copies)[i], stamp, std::nullopt});
         }
+        // The copies as they are now: one changed later is not reused.
+        std::function<void()> stamp_copies = [&records] {
+            for (auto& record : *records)
+                if (record.stamp) record.local_stamp = files::local_stamp(record.local_path);
+        };
+        co_await runtime::run_blocking(std::move(stamp_copies));
         event.result = std::move(records);
     }
     sink.send(std::move(event));

@@ -170,7 +170,7 @@ void open_file(Session& s, const session::SessionContext& ctx, const OpenFile& f
 
 }  // namespace
 
-ViewHostOutput session_view(Session& s, const session::SessionContext& ctx) {
+ViewHostOutput session_view(Session& s, const session::SessionContext& ctx, const FilesWindow* window) {
     ViewHostOutput result;
     const char* name = s.view == ViewMode::Monitor ? "view-monitor"
                        : s.view == ViewMode::Files ? "view-files"
@@ -187,7 +187,7 @@ ViewHostOutput session_view(Session& s, const session::SessionContext& ctx) {
     } else if (s.view == ViewMode::Files) {
         config::Settings settings = ctx.settings;
         FilesViewOutput files =
-            show_files_view(s.files, s.files_tasks(ctx), FilesTab{s.connected(), s.ssh, s.id}, settings);
+            show_files_view(s.files, s.files_tasks(ctx), FilesTab{s.connected(), s.ssh, s.id, window}, settings);
         result.notice = std::move(files.notice);
         if (files.open_file) open_file(s, ctx, *files.open_file);
         if (files.terminal_input) {

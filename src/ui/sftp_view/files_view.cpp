@@ -2,6 +2,7 @@
 
 #include "i18n/i18n.hpp"
 #include "ui/memory/temp_memory.hpp"
+#include "ui/sftp_view/drag_out.hpp"
 #include "ui/sftp_view/filter_bar.hpp"
 #include "ui/sftp_view/main_view.hpp"
 #include "ui/sftp_view/path_bar.hpp"
@@ -85,15 +86,18 @@ FilesViewOutput show_files_view(FilesViewState& view, const FilesTasks& tasks, c
     files_toolbar(view, tasks);
     add_space(4.0f);
     filter_bar(view, settings);
+    std::optional<session::Notice> notice = hand_out_drag_copies(view, tab.window);
+    drag_prep_row(view);
     const float status_height = ImGui::GetFrameHeight() + 2.0f + ImGui::GetStyle().ItemSpacing.y;
     ImGui::BeginChild("files-area", ImVec2(0.0f, -status_height), false,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     MainViewOutput main = files_main_view(view, tasks, settings, tab.session_id);
+    if (main.notice) notice = std::move(main.notice);
     ImGui::EndChild();
     files_status_line(view, settings);
     ImGui::PopID();
     ImGui::PopID();
-    return {std::move(main.notice), std::move(main.terminal_input), std::move(main.open_file)};
+    return {std::move(notice), std::move(main.terminal_input), std::move(main.open_file)};
 }
 
 }  // namespace skelvane::ui

@@ -9,6 +9,7 @@
 #include "config/settings.hpp"
 #include "session/notice.hpp"
 #include "ui/sftp_view/files_view_state.hpp"
+#include "ui/sftp_view/files_window.hpp"
 
 namespace skelvane::ui {
 
@@ -16,6 +17,8 @@ struct FilesTab {
     bool connected = false;
     std::shared_ptr<ssh::SshSession> ssh;
     std::uint64_t session_id = 0;
+    // The native window drawing the tab, when there is one.
+    const FilesWindow* window = nullptr;
 };
 
 struct FilesViewOutput {

@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "config/hosts.hpp"
 #include "session/event_sink.hpp"
 #include "sftp/file_entry.hpp"
+#include "sftp/staging.hpp"
 #include "sftp/transfer.hpp"
 
 namespace skelvane::ssh {
@@ -51,6 +54,16 @@ struct InternalDrag {
     std::vector<sftp::FileEntry> entries;
     std::optional<std::string> drop_target;
 };
+
+// The running preparation of local copies for dragging files out of the
+// window; its id comes from the transfers' counter.
+struct DragPrep {
+    std::shared_ptr<sftp::TransferProgress> progress;
+    std::uint64_t id = 0;
+};
+
+// A local copy of a remote file made earlier, with the stamps it was made at.
+using LocalCopy = files::CopyCacheEntry;
 
 // Where the browser's tasks run and report.
 struct FilesTasks {
@@ -85,6 +98,14 @@ struct FilesViewState {
     std::optional<InternalDrag> dragging;
     // Escape ended a drag: no new one starts until the button is released.
     bool drag_suppressed = false;
+    std::optional<DragPrep> drag_prep;
+    // Local copies waiting to be handed to the window's drag.
+    std::optional<std::vector<std::filesystem::path>> drag_out_ready;
+    // By remote path: copies made for dragging out, reused while unchanged.
+    std::unordered_map<std::string, LocalCopy> drag_cache;
+    // The folders of this view's drag preparations: files dropped back onto
+    // the window from there are not uploaded.
+    std::vector<std::filesystem::path> staging_dirs;
     // The entry whose context menu is open.
     std::optional<sftp::FileEntry> menu_entry;
     // The path bar's folder buttons of the last frame, as drop targets.
