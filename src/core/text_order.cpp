@@ -7,6 +7,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -46,7 +47,10 @@ Lowered lower_char(UChar32 c) {
     return out;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+template <class Char>
+bool is_digit(Char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Decodes the character at `pos` and advances; an ill-formed byte counts as
 // a character of its own above every code point, so such names still order.
@@ -63,18 +67,27 @@ UChar32 next_char(std::string_view text, std::size_t& pos) {
     return c;
 }
 
-std::string_view digit_run(std::string_view text, std::size_t& pos) {
+// The run of ASCII digits at `pos` without its leading zeros; advances past it.
+template <class Char>
+std::basic_string_view<Char> digit_run(std::basic_string_view<Char> text, std::size_t& pos) {
     const std::size_t start = pos;
     while (pos < text.size() && is_digit(text[pos])) ++pos;
     auto run = text.substr(start, pos - start);
-    const auto first = run.find_first_not_of('0');
-    return first == std::string_view::npos ? std::string_view{} : run.substr(first);
+    const auto first = run.find_first_not_of(Char('0'));
+    return first == std::basic_string_view<Char>::npos ? std::basic_string_view<Char>{} : run.substr(first);
 }
 
 }  // namespace
 
 std::string lower_full(std::string_view text) {
     std::string out;
+    // The common case, and the same mapping: only A-Z change.
+    if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        out.assign(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+        return out;
+    }
     icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
         .toLower(icu::Locale::getRoot())
         .toUTF8String(out);
@@ -93,8 +106,8 @@ std::weak_ordering natural_cmp(std::string_view a, std::string_view b) {
         if (j >= b.size()) return i >= a.size() ? std::weak_ordering::equivalent : std::weak_ordering::greater;
         if (i >= a.size()) return std::weak_ordering::less;
         if (is_digit(a[i]) && is_digit(b[j])) {
-            const auto run_a = digit_run(a, i);
-            const auto run_b = digit_run(b, j);
+            const auto run_a = digit_run<char>(a, i);
+            const auto run_b = digit_run<char>(b, j);
             if (run_a.size() != run_b.size()) return run_a.size() <=> run_b.size();
             if (auto order = run_a <=> run_b; order != 0) return order;
             continue;
@@ -111,6 +124,37 @@ std::weak_ordering natural_cmp(std::string_view a, std::string_view b) {
             const auto pb = lb.points[static_cast<std::size_t>(k)];
             if (pa != pb) return pa <=> pb;
         }
+    }
+}
+
+NaturalKey natural_key(std::string_view name) {
+    NaturalKey key;
+    key.points.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        const Lowered lowered = lower_char(next_char(name, i));
+        if (lowered.size != 1) key.exact = false;
+        key.points.append(lowered.points.begin(), lowered.points.begin() + lowered.size);
+    }
+    return key;
+}
+
+std::weak_ordering natural_cmp(const NaturalKey& ka, const NaturalKey& kb) {
+    const std::u32string_view a = ka.points;
+    const std::u32string_view b = kb.points;
+    std::size_t i = 0, j = 0;
+    for (;;) {
+        if (j >= b.size()) return i >= a.size() ? std::weak_ordering::equivalent : std::weak_ordering::greater;
+        if (i >= a.size()) return std::weak_ordering::less;
+        if (is_digit(a[i]) && is_digit(b[j])) {
+            const auto run_a = digit_run(a, i);
+            const auto run_b = digit_run(b, j);
+            if (run_a.size() != run_b.size()) return run_a.size() <=> run_b.size();
+            if (auto order = run_a <=> run_b; order != 0) return order;
+            continue;
+        }
+        if (a[i] != b[j]) return a[i] <=> b[j];
+        ++i;
+        ++j;
     }
 }
 

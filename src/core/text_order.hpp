@@ -23,4 +23,17 @@ std::strong_ordering compare_lowered(std::string_view a, std::string_view b);
 // own tie-break.
 std::weak_ordering natural_cmp(std::string_view a, std::string_view b);
 
+// A name made ready for many natural comparisons: each character replaced by
+// its full lower-case mapping once, so that sorting a long list maps no case.
+struct NaturalKey {
+    std::u32string points;
+    // Every character maps to one code point. Only then do two keys compare
+    // as their names do: a longer mapping (U+0130) is compared character by
+    // character, so the caller compares the names themselves.
+    bool exact = true;
+};
+NaturalKey natural_key(std::string_view name);
+// natural_cmp of the two names the keys were made of, when both are exact.
+std::weak_ordering natural_cmp(const NaturalKey& a, const NaturalKey& b);
+
 }  // namespace skelvane

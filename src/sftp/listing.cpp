@@ -46,20 +46,9 @@ std::string kind_text(std::string_view name) {
 }
 
 std::weak_ordering compare_file_entries(const FileEntry& a, const FileEntry& b, config::SortKey key, bool descending) {
-    if (a.is_dir != b.is_dir) return a.is_dir ? std::weak_ordering::less : std::weak_ordering::greater;
-    std::weak_ordering by_key = std::weak_ordering::equivalent;
-    switch (key) {
-        case config::SortKey::Name: by_key = natural_cmp(a.name, b.name); break;
-        case config::SortKey::Size: by_key = a.size <=> b.size; break;
-        case config::SortKey::Modified: by_key = a.mtime <=> b.mtime; break;
-        case config::SortKey::Kind: by_key = kind_text(a.name) <=> kind_text(b.name); break;
-        case config::SortKey::Permissions:
-            by_key = (a.permissions.value_or(0) & 0xFFF) <=> (b.permissions.value_or(0) & 0xFFF);
-            break;
-    }
-    if (descending) by_key = 0 <=> by_key;
-    if (by_key != 0) return by_key;
-    return natural_cmp(a.name, b.name);
+    return compare_entries_by(
+        a, b, key, descending, [](const FileEntry& x, const FileEntry& y) { return natural_cmp(x.name, y.name); },
+        [](const FileEntry& x) { return kind_text(x.name); });
 }
 
 void sort_file_entries(std::vector<FileEntry>& entries, config::SortKey key, bool descending) {

@@ -28,6 +28,28 @@ asio::awaitable<Result<std::vector<FileEntry>>> list_dir(std::shared_ptr<SftpCli
 // when the only "." comes first (.bashrc).
 std::string kind_text(std::string_view name);
 
+// Folders first; then the key, reversed when descending; then the names in
+// natural order, ascending. `names` (natural_cmp of two entries' names) and
+// `kind` (kind_text of an entry's name) may answer from forms prepared once.
+template <class NameOrder, class Kind>
+std::weak_ordering compare_entries_by(const FileEntry& a, const FileEntry& b, config::SortKey key, bool descending,
+                                      const NameOrder& names, const Kind& kind) {
+    if (a.is_dir != b.is_dir) return a.is_dir ? std::weak_ordering::less : std::weak_ordering::greater;
+    std::weak_ordering by_key = std::weak_ordering::equivalent;
+    switch (key) {
+        case config::SortKey::Name: by_key = names(a, b); break;
+        case config::SortKey::Size: by_key = a.size <=> b.size; break;
+        case config::SortKey::Modified: by_key = a.mtime <=> b.mtime; break;
+        case config::SortKey::Kind: by_key = std::string_view(kind(a)) <=> std::string_view(kind(b)); break;
+        case config::SortKey::Permissions:
+            by_key = (a.permissions.value_or(0) & 0xFFF) <=> (b.permissions.value_or(0) & 0xFFF);
+            break;
+    }
+    if (descending) by_key = 0 <=> by_key;
+    if (by_key != 0) return by_key;
+    return names(a, b);
+}
+
 std::weak_ordering compare_file_entries(const FileEntry& a, const FileEntry& b, config::SortKey key, bool descending);
 // Stable.
 void sort_file_entries(std::vector<FileEntry>& entries, config::SortKey key, bool descending);

@@ -58,10 +58,29 @@ TEST(TextOrder, IllFormedBytesStillOrder) {
     EXPECT_EQ(sign(natural_cmp("a\xFF", "az")), 1);
 }
 
+// Keys made once compare as their names do, in every pair of a table that
+// holds digit runs, case pairs, non-ASCII letters and ill-formed bytes.
+TEST(TextOrder, NaturalKeysCompareAsTheirNames) {
+    const std::vector<std::string> names{"file2",  "file10", "a007", "a7",    "0",     "00",   "A1",    "a01",
+                                         "a.txt",  "B.txt",  "B",    "b",     "1",     "a",    "abc",   "ab",
+                                         "",       "x9y",    "x10",  "Äpfel", "äpfel", "ΣΑΣ",  "σας",   "Я2",
+                                         "я10",    "a\xFF", "a\xFE", "az",    "a\xC3", "a\xC3\xA4"};
+    for (const auto& a : names)
+        for (const auto& b : names) {
+            const NaturalKey ka = natural_key(a);
+            const NaturalKey kb = natural_key(b);
+            ASSERT_TRUE(ka.exact && kb.exact);
+            EXPECT_EQ(sign(natural_cmp(ka, kb)), sign(natural_cmp(a, b))) << a << " vs " << b;
+        }
+    // A character whose mapping is longer is left to the names.
+    EXPECT_FALSE(natural_key("xİ").exact);
+}
+
 TEST(TextOrder, LowerCaseForms) {
     EXPECT_EQ(lower_full("ÄRGER Straße"), "ärger straße");
     EXPECT_EQ(lower_full("İ"), "i\u0307");
     EXPECT_EQ(lower_full("GZ"), "gz");
+    EXPECT_EQ(lower_full("Mixed_Case-09.TXT"), "mixed_case-09.txt");
     EXPECT_EQ(compare_lowered("Beta", "alpha"), std::strong_ordering::greater);
     EXPECT_EQ(compare_lowered("Work", "work"), std::strong_ordering::equal);
     EXPECT_EQ(compare_lowered("ab", "abc"), std::strong_ordering::less);

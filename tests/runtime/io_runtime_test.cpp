@@ -22,7 +22,9 @@ int named_io_threads() {
     return count;
 }
 
-// A thread names itself once it runs: wait for the count to settle.
+// A thread names itself once it runs, and its /proc entry outlives the join
+// by a moment (the kernel wakes the joiner before it reaps the task): wait
+// for the count to settle.
 int settled_io_threads(int expected) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (named_io_threads() != expected && std::chrono::steady_clock::now() < deadline)
@@ -36,7 +38,7 @@ TEST(IoRuntime, RunsAsManyNamedWorkerThreadsAsAskedFor) {
         ASSERT_TRUE(rt);
         EXPECT_EQ(settled_io_threads(threads), threads);
     }
-    EXPECT_EQ(named_io_threads(), 0);
+    EXPECT_EQ(settled_io_threads(0), 0);
     EXPECT_FALSE(IoRuntime::start(0, 1));
     EXPECT_EQ(kIoThreads, 2);
 }

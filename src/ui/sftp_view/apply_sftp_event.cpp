@@ -33,6 +33,7 @@ std::optional<session::Notice> apply_listing(FilesViewState& view, ev::DirListed
     view.current_dir = e.path;
     view.path_input = std::move(e.path);
     view.entries = std::move(listing);
+    ++view.listing_generation;
     return std::nullopt;
 }
 

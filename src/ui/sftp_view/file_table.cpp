@@ -92,6 +92,22 @@ void file_table_row(FilesViewState& view, const std::vector<sftp::FileEntry>& vi
     handle_entry_response(input, view, visible, i, modifiers, actions);
 }
 
+// The rows not drawn lie where the drawn ones say: one column, each row as
+// far below the previous as the drawn rows are apart.
+std::optional<EntryGrid> row_grid(const FrameActions& actions, std::size_t first_drawn, float row_height,
+                                  std::size_t count) {
+    if (actions.item_rects.size() <= first_drawn) return std::nullopt;
+    const auto& [first, top] = actions.item_rects[first_drawn];
+    const auto& [last, bottom] = actions.item_rects.back();
+    const float pitch =
+        last > first ? (bottom.Min.y - top.Min.y) / static_cast<float>(last - first) : row_height;
+    return EntryGrid{.origin = ImVec2(top.Min.x, top.Min.y - static_cast<float>(first) * pitch),
+                     .cell = top.GetSize(),
+                     .pitch = ImVec2(0.0f, pitch),
+                     .columns = 1,
+                     .count = count};
+}
+
 }  // namespace
 
 void file_table(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, config::Settings& settings,
@@ -117,11 +133,15 @@ void file_table(FilesViewState& view, const std::vector<sftp::FileEntry>& visibl
         ImGui::PopID();
     }
 
+    const float row_height = ImGui::GetTextLineHeight() + 14.0f;
+    const std::size_t first_drawn = actions.item_rects.size();
     ImGuiListClipper clipper;
-    clipper.Begin(static_cast<int>(visible.size()), ImGui::GetTextLineHeight() + 14.0f);
+    clipper.Begin(static_cast<int>(visible.size()), row_height);
     while (clipper.Step())
         for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i)
             file_table_row(view, visible, static_cast<std::size_t>(i), modifiers, actions, p);
+    actions.grid = row_grid(actions, first_drawn, row_height, visible.size());
+    edge_auto_scroll(view, row_height);  // below the header
 
     note_background_press(actions);
     ImGui::EndTable();

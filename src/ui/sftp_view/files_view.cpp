@@ -16,8 +16,7 @@ namespace skelvane::ui {
 
 using i18n::tr;
 
-std::string files_status_text(const FilesViewState& view, bool show_hidden) {
-    const std::size_t shown = filter_entries(view, show_hidden).size();
+std::string files_status_text(const FilesViewState& view, std::size_t shown) {
     const std::size_t hidden = view.entries.size() - shown;
     std::string text = hidden == 0 ? tr("Объектов: {shown}", {{"shown", std::to_string(shown)}})
                                    : tr("Показано: {shown}, скрыто: {hidden}",
@@ -61,10 +60,10 @@ void sftp_state_screen(FilesViewState& view, const FilesTasks& tasks, const File
     }
 }
 
-void files_status_line(const FilesViewState& view, config::Settings& settings) {
+void files_status_line(FilesViewState& view, config::Settings& settings) {
     add_space(2.0f);
     ImGui::AlignTextToFramePadding();
-    label(files_status_text(view, settings.show_hidden_files), body_font(), ui_palette().text_muted);
+    label(files_status_text(view, visible_entries(view, settings).size()), body_font(), ui_palette().text_muted);
     if (settings.sftp_layout == config::FilesLayout::Tiles) tile_size_control(settings);
     if (has_running_transfers(view)) request_repaint_after(0.15);
 }

@@ -33,7 +33,8 @@ struct FilesViewOutput {
 FilesViewOutput show_files_view(FilesViewState& view, const FilesTasks& tasks, const FilesTab& tab,
                                 config::Settings& settings);
 
-// "Объектов: 10" or "Показано: 8, скрыто: 2", and " · выбрано: 3".
-std::string files_status_text(const FilesViewState& view, bool show_hidden);
+// "Объектов: 10" or "Показано: 8, скрыто: 2", and " · выбрано: 3", for
+// `shown` visible entries of the listing.
+std::string files_status_text(const FilesViewState& view, std::size_t shown);
 
 }  // namespace skelvane::ui

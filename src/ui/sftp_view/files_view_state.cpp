@@ -72,11 +72,16 @@ std::vector<const sftp::FileEntry*> filter_entries(const FilesViewState& view, b
     std::vector<const sftp::FileEntry*> kept;
     kept.reserve(view.entries.size());
     for (const auto& entry : view.entries) {
-        if (!show_hidden && !entry.name.empty() && entry.name.front() == '.') continue;
+        if (!passes_hidden_rule(entry, show_hidden)) continue;
         if (!needle.empty() && lower_full(entry.name).find(needle) == std::string::npos) continue;
         kept.push_back(&entry);
     }
     return kept;
+}
+
+const std::vector<sftp::FileEntry>& visible_entries(FilesViewState& view, const config::Settings& settings) {
+    return view.visible.get(view.entries, {view.listing_generation, view.entries.data(), view.entries.size()}, settings,
+                            view.filter);
 }
 
 std::vector<sftp::FileEntry> selected_entries(const FilesViewState& view) {

@@ -24,6 +24,7 @@
 #include "sftp/file_entry.hpp"
 #include "sftp/staging.hpp"
 #include "sftp/transfer.hpp"
+#include "ui/sftp_view/visible_list.hpp"
 
 namespace skelvane::ssh {
 class SshSession;
@@ -46,6 +47,9 @@ struct OpenFile {
 struct Marquee {
     ImVec2 origin;
     std::set<std::string> base;
+    // How far the entries were scrolled then: the band's first corner stays
+    // on the entry it began on while the entries scroll.
+    float scroll_y = 0.0f;
 };
 
 // Entries being dragged inside the view, and the folder under the pointer
@@ -84,6 +88,10 @@ struct FilesViewState {
     std::string path_input;
     // As the listing task delivered them; the views sort a filtered copy.
     std::vector<sftp::FileEntry> entries;
+    // Counts the listings put into `entries`.
+    std::uint64_t listing_generation = 0;
+    // The filtered and sorted copy (visible_entries).
+    VisibleList visible;
     bool loading = false;
     bool listed_once = false;
     std::optional<std::chrono::steady_clock::time_point> first_listing_since;
@@ -137,6 +145,10 @@ bool has_running_transfers(const FilesViewState& view);
 // The entries shown: hidden names only when asked for, and only names that
 // contain the filter text, both lower-cased in full. In listing order.
 std::vector<const sftp::FileEntry*> filter_entries(const FilesViewState& view, bool show_hidden);
+// The entries the list and tiles show: filter_entries in the order of the
+// settings' key and direction. Kept until the listing, the order, the filter
+// or the hidden-file rule changes; valid until the next call.
+const std::vector<sftp::FileEntry>& visible_entries(FilesViewState& view, const config::Settings& settings);
 // Copies of the selected entries still listed, in listing order.
 std::vector<sftp::FileEntry> selected_entries(const FilesViewState& view);
 

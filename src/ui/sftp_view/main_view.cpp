@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "i18n/i18n.hpp"
 #include "core/shell_quote.hpp"
@@ -34,17 +35,70 @@ namespace skelvane::ui {
 using i18n::tr;
 using i18n::tr_plural;
 
-std::vector<sftp::FileEntry> visible_entries(const FilesViewState& view, const config::Settings& settings) {
-    std::vector<sftp::FileEntry> out;
-    for (const auto* entry : filter_entries(view, settings.show_hidden_files)) out.push_back(*entry);
-    sftp::sort_file_entries(out, settings.sftp_sort, settings.sftp_sort_descending);
+ImRect EntryGrid::rect(std::size_t index) const {
+    const ImVec2 min(origin.x + static_cast<float>(index % columns) * pitch.x,
+                     origin.y + static_cast<float>(index / columns) * pitch.y);
+    return {min, ImVec2(min.x + cell.x, min.y + cell.y)};
+}
+
+namespace {
+
+bool rects_meet(const ImRect& a, const ImRect& b) {
+    return a.Min.x <= b.Max.x && b.Min.x <= a.Max.x && a.Min.y <= b.Max.y && b.Min.y <= a.Max.y;
+}
+
+// The cells k < n along one axis that may meet [lo, hi]: one more on each
+// side than the arithmetic says, the exact test decides.
+std::pair<std::size_t, std::size_t> cells_between(float lo, float hi, float origin, float cell, float pitch,
+                                                  std::size_t n) {
+    if (n == 0 || pitch <= 0.0f) return {0, n};
+    const double first = std::floor((lo - origin - cell) / pitch) - 1.0;
+    const double last = std::floor((hi - origin) / pitch) + 2.0;
+    const double end = std::min(last, static_cast<double>(n));
+    if (end <= 0.0) return {0, 0};
+    return {static_cast<std::size_t>(std::clamp(first, 0.0, end)), static_cast<std::size_t>(end)};
+}
+
+}  // namespace
+
+std::vector<std::size_t> EntryGrid::hits(const ImRect& band) const {
+    std::vector<std::size_t> out;
+    if (count == 0 || columns == 0) return out;
+    const std::size_t rows = (count + columns - 1) / columns;
+    const auto [row_from, row_to] = cells_between(band.Min.y, band.Max.y, origin.y, cell.y, pitch.y, rows);
+    const auto [col_from, col_to] =
+        columns == 1 ? std::pair<std::size_t, std::size_t>{0, 1}
+                     : cells_between(band.Min.x, band.Max.x, origin.x, cell.x, pitch.x, columns);
+    for (std::size_t r = row_from; r < row_to; ++r)
+        for (std::size_t c = col_from; c < col_to; ++c)
+            if (const std::size_t i = r * columns + c; i < count && rects_meet(rect(i), band)) out.push_back(i);
     return out;
 }
 
 void note_background_press(FrameActions& actions) {
+    actions.scroll_y = ImGui::GetScrollY();
     if (!ImGui::IsWindowHovered() || ImGui::IsAnyItemHovered()) return;
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) actions.background_pressed = true;
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Right)) actions.background_menu = true;
+}
+
+void edge_auto_scroll(const FilesViewState& view, float top_inset) {
+    constexpr float kEdge = 24.0f;
+    constexpr float kSpeed = 600.0f;  // points a second
+    if (!view.dragging && !view.marquee) return;
+    const ImGuiIO& io = ImGui::GetIO();
+    if (!ImGui::IsMousePosValid(&io.MousePos)) return;
+    const ImRect sight = ImGui::GetCurrentWindow()->InnerRect;
+    if (io.MousePos.x < sight.Min.x || io.MousePos.x > sight.Max.x) return;
+    float speed = 0.0f;
+    if (io.MousePos.y < sight.Min.y + top_inset + kEdge)
+        speed = kSpeed;  // the entries move down, those above come into sight
+    else if (io.MousePos.y > sight.Max.y - kEdge)
+        speed = -kSpeed;
+    else
+        return;
+    ImGui::SetScrollY(ImGui::GetScrollY() - speed * std::min(io.DeltaTime, 0.1f));
+    request_repaint();
 }
 
 std::string sort_key_label(config::SortKey key) {
@@ -222,13 +276,17 @@ void update_marquee(FilesViewState& view, const std::vector<sftp::FileEntry>& vi
                     const ImRect& area) {
     const ImGuiIO& io = ImGui::GetIO();
     if (ImGui::IsMousePosValid(&io.MousePos)) {
-        ImRect band(view.marquee->origin, view.marquee->origin);
+        const ImVec2 origin(view.marquee->origin.x,
+                            view.marquee->origin.y - (actions.scroll_y - view.marquee->scroll_y));
+        ImRect band(origin, origin);
         band.Add(io.MousePos);
         std::set<std::string> selection = view.marquee->base;
-        for (const auto& [index, rect] : actions.item_rects)
-            if (rect.Min.x <= band.Max.x && band.Min.x <= rect.Max.x && rect.Min.y <= band.Max.y &&
-                band.Min.y <= rect.Max.y)
-                selection.insert(visible[index].path);
+        if (actions.grid) {
+            for (const std::size_t index : actions.grid->hits(band)) selection.insert(visible[index].path);
+        } else {
+            for (const auto& [index, rect] : actions.item_rects)
+                if (rects_meet(rect, band)) selection.insert(visible[index].path);
+        }
         view.selection = std::move(selection);
         const UiPalette p = ui_palette();
         ImDrawList& painter = *ImGui::GetForegroundDrawList();
@@ -245,14 +303,12 @@ std::optional<std::pair<std::string, ImRect>> drop_candidate(const FilesViewStat
                                                              const std::vector<sftp::FileEntry>& visible,
                                                              const FrameActions& actions, ImVec2 pointer) {
     for (const auto& [index, rect] : actions.item_rects) {
-        if (!(rect.Min.x <= pointer.x && pointer.x <= rect.Max.x && rect.Min.y <= pointer.y && pointer.y <= rect.Max.y))
-            continue;
+        if (!rects_meet(rect, ImRect(pointer, pointer))) continue;
         if (!visible[index].is_dir) return std::nullopt;
         return std::pair{visible[index].path, rect};
     }
     for (const auto& [folder, rect] : view.breadcrumb_drop_zones)
-        if (rect.Min.x <= pointer.x && pointer.x <= rect.Max.x && rect.Min.y <= pointer.y && pointer.y <= rect.Max.y)
-            return std::pair{folder, rect};
+        if (rects_meet(rect, ImRect(pointer, pointer))) return std::pair{folder, rect};
     return std::nullopt;
 }
 
@@ -330,7 +386,7 @@ std::optional<session::Notice> continue_drag(FilesViewState& view, const std::ve
 MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, config::Settings& settings,
                                std::uint64_t session_id) {
     MainViewOutput out;
-    const std::vector<sftp::FileEntry> visible = visible_entries(view, settings);
+    const std::vector<sftp::FileEntry>& visible = visible_entries(view, settings);
     ImGui::PushID(static_cast<int>(session_id));
     if (!view.listed_once) {
         const auto now = std::chrono::steady_clock::now();
@@ -366,7 +422,8 @@ MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, co
     // A press where no entry is starts a band; a click alone clears the selection.
     if (actions.background_pressed && ImGui::IsMousePosValid(&ImGui::GetIO().MousePos)) {
         view.marquee = Marquee{ImGui::GetIO().MousePos,
-                               modifiers.shift || modifiers.command ? view.selection : std::set<std::string>{}};
+                               modifiers.shift || modifiers.command ? view.selection : std::set<std::string>{},
+                               actions.scroll_y};
         if (!modifiers.shift && !modifiers.command) view.selection_anchor.reset();
     }
     if (view.marquee) update_marquee(view, visible, actions, area);

@@ -16,9 +16,28 @@ namespace skelvane::ui {
 // What an entry's menu asks for (those whose actions exist).
 enum class EntryAction : std::uint8_t { ViewImage, OpenInTerminal, OpenFolder, Edit, OpenExternal, CopyPath };
 
+// Where every visible entry lies, drawn or not: entry i in row i / columns
+// and column i % columns of equal cells (the list is one column of rows).
+struct EntryGrid {
+    ImVec2 origin;  // top left of entry 0
+    ImVec2 cell;    // one entry's size
+    ImVec2 pitch;   // from one cell to the next, across and down
+    std::size_t columns = 1;
+    std::size_t count = 0;
+
+    ImRect rect(std::size_t index) const;
+    // The entries whose cell meets `band`, edges included, in index order.
+    std::vector<std::size_t> hits(const ImRect& band) const;
+};
+
 // What rows and tiles report in one frame.
 struct FrameActions {
+    // The rows or tiles drawn.
     std::vector<std::pair<std::size_t, ImRect>> item_rects;
+    // Every entry's place, for the rubber band.
+    std::optional<EntryGrid> grid;
+    // How far the list or the tiles are scrolled.
+    float scroll_y = 0.0f;
     std::optional<std::string> open_folder;
     std::optional<std::vector<sftp::FileEntry>> drag_start;
     std::optional<std::pair<EntryAction, sftp::FileEntry>> entry_action;
@@ -41,15 +60,18 @@ struct Modifiers {
 };
 
 // Inside the scrolling window of the list or tiles, after its entries: a
-// press in this window where no entry is.
+// press in this window where no entry is, and how far it is scrolled.
 void note_background_press(FrameActions& actions);
+
+// Inside the scrolling window of the list or tiles, while entries are dragged
+// or a band is drawn: within 24 points of the top (below `top_inset`, where
+// a header may stand) or of the bottom, the entries scroll 600 points a
+// second towards the pointer.
+void edge_auto_scroll(const FilesViewState& view, float top_inset = 0.0f);
 
 // Selection and opening for the entry at `index` of `visible`.
 void handle_entry_response(const EntryInput& input, FilesViewState& view, const std::vector<sftp::FileEntry>& visible,
                            std::size_t index, Modifiers modifiers, FrameActions& actions);
-
-// The filtered entries in the order of the settings' key and direction.
-std::vector<sftp::FileEntry> visible_entries(const FilesViewState& view, const config::Settings& settings);
 
 // The sort key's title.
 std::string sort_key_label(config::SortKey key);

@@ -114,48 +114,63 @@ void paint_tile(const sftp::FileEntry& entry, const ImRect& tile, bool selected,
 
 }  // namespace
 
+namespace {
+
+void draw_tile(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, std::size_t i, const ImRect& tile,
+               const TileMetrics& m, float scale, Modifiers modifiers, FrameActions& actions, const UiPalette& p) {
+    const sftp::FileEntry& entry = visible[i];
+    ImGui::SetCursorScreenPos(tile.Min);
+    ImGui::PushID(static_cast<int>(i));
+    ImGui::InvisibleButton("tile", tile.GetSize(), ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+    const EntryInput input{.clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left),
+                           .secondary = ImGui::IsItemClicked(ImGuiMouseButton_Right),
+                           .double_clicked = ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left),
+                           .drag_started = ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left)};
+    const bool hovered = ImGui::IsItemHovered();
+    const float hover = hover_amount(ImGui::GetItemID(), hovered);
+    if (ImGui::IsRectVisible(tile.Min, tile.Max))
+        paint_tile(entry, tile, view.selection.contains(entry.path), hover, m, scale, p);
+    if (hovered) {
+        if (entry.is_dir)
+            ImGui::SetTooltip("%s", entry.name.c_str());
+        else
+            ImGui::SetTooltip("%s\n%s", entry.name.c_str(), format::format_size(entry.size).c_str());
+    }
+    actions.item_rects.emplace_back(i, tile);
+    handle_entry_response(input, view, visible, i, modifiers, actions);
+    ImGui::PopID();
+}
+
+}  // namespace
+
 void tile_grid(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, const config::Settings& settings,
                Modifiers modifiers, FrameActions& actions) {
     const float scale = settings.sftp_tile_scale;
     const TileMetrics m = tile_metrics(scale);
     const UiPalette p = ui_palette();
     ImGui::BeginChild("tiles", ImVec2(0.0f, 0.0f), false);
-    const float available = ImGui::GetContentRegionAvail().x;
-    const std::size_t columns = tile_columns(available, m);
+    edge_auto_scroll(view);
+    const std::size_t columns = tile_columns(ImGui::GetContentRegionAvail().x, m);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
-    const float top = origin.y + 4.0f;
-    for (std::size_t i = 0; i < visible.size(); ++i) {
-        const sftp::FileEntry& entry = visible[i];
-        const float x = origin.x + static_cast<float>(i % columns) * (m.width + m.gap);
-        const float y = top + static_cast<float>(i / columns) * (m.height + m.gap);
-        const ImRect tile(ImVec2(x, y), ImVec2(x + m.width, y + m.height));
-        ImGui::SetCursorScreenPos(tile.Min);
-        ImGui::PushID(static_cast<int>(i));
-        ImGui::InvisibleButton("tile", tile.GetSize(), ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
-        const EntryInput input{.clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left),
-                               .secondary = ImGui::IsItemClicked(ImGuiMouseButton_Right),
-                               .double_clicked =
-                                   ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left),
-                               .drag_started = ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left)};
-        const bool hovered = ImGui::IsItemHovered();
-        const float hover = hover_amount(ImGui::GetItemID(), hovered);
-        if (ImGui::IsRectVisible(tile.Min, tile.Max))
-            paint_tile(entry, tile, view.selection.contains(entry.path), hover, m, scale, p);
-        if (hovered) {
-            if (entry.is_dir)
-                ImGui::SetTooltip("%s", entry.name.c_str());
-            else
-                ImGui::SetTooltip("%s\n%s", entry.name.c_str(), format::format_size(entry.size).c_str());
-        }
-        actions.item_rects.emplace_back(i, tile);
-        handle_entry_response(input, view, visible, i, modifiers, actions);
-        ImGui::PopID();
-    }
-    if (!visible.empty()) {
-        const std::size_t rows = (visible.size() + columns - 1) / columns;
-        ImGui::SetCursorScreenPos(ImVec2(origin.x, top + static_cast<float>(rows) * (m.height + m.gap)));
+    const EntryGrid grid{.origin = ImVec2(origin.x, origin.y + 4.0f),
+                         .cell = ImVec2(m.width, m.height),
+                         .pitch = ImVec2(m.width + m.gap, m.height + m.gap),
+                         .columns = columns,
+                         .count = visible.size()};
+    const std::size_t rows = (visible.size() + columns - 1) / columns;
+    // Only the rows in sight are built; the grid places the others.
+    const ImRect sight = ImGui::GetCurrentWindow()->InnerClipRect;
+    const float first = std::floor((sight.Min.y - grid.origin.y) / grid.pitch.y);
+    const float last = std::floor((sight.Max.y - grid.origin.y) / grid.pitch.y) + 1.0f;
+    const auto row_from = static_cast<std::size_t>(std::clamp(first, 0.0f, static_cast<float>(rows)));
+    const auto row_to = static_cast<std::size_t>(std::clamp(last, 0.0f, static_cast<float>(rows)));
+    for (std::size_t i = row_from * columns; i < std::min(row_to * columns, visible.size()); ++i)
+        draw_tile(view, visible, i, grid.rect(i), m, scale, modifiers, actions, p);
+    if (rows > 0) {
+        ImGui::SetCursorScreenPos(ImVec2(origin.x, grid.origin.y + static_cast<float>(rows) * grid.pitch.y));
         ImGui::Dummy(ImVec2(1.0f, 1.0f));
     }
+    actions.grid = grid;
     note_background_press(actions);
     ImGui::EndChild();
 }

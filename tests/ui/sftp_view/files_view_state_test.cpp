@@ -154,11 +154,15 @@ TEST_F(ViewRig, StatusTexts) {
     for (int i = 0; i < 8; ++i) view.entries.push_back(entry("/d", "f" + std::to_string(i)));
     view.entries.push_back(entry("/d", ".a"));
     view.entries.push_back(entry("/d", ".b"));
-    EXPECT_EQ(files_status_text(view, false), tr("Показано: {shown}, скрыто: {hidden}", {{"shown", "8"}, {"hidden", "2"}}));
-    EXPECT_EQ(files_status_text(view, true), tr("Объектов: {shown}", {{"shown", "10"}}));
+    config::Settings settings;
+    const auto status = [&](bool hidden) {
+        settings.show_hidden_files = hidden;
+        return files_status_text(view, visible_entries(view, settings).size());
+    };
+    EXPECT_EQ(status(false), tr("Показано: {shown}, скрыто: {hidden}", {{"shown", "8"}, {"hidden", "2"}}));
+    EXPECT_EQ(status(true), tr("Объектов: {shown}", {{"shown", "10"}}));
     view.selection = {"/d/f0", "/d/f1", "/d/.a"};
-    EXPECT_EQ(files_status_text(view, true),
-              tr("Объектов: {shown}", {{"shown", "10"}}) + tr(" · выбрано: {selected}", {{"selected", "3"}}));
+    EXPECT_EQ(status(true), tr("Объектов: {shown}", {{"shown", "10"}}) + tr(" · выбрано: {selected}", {{"selected", "3"}}));
 }
 
 TEST(Breadcrumbs, SegmentsOfAPath) {
