@@ -27,8 +27,14 @@ Status with_path(Status outcome, const std::string& path) {
 
 asio::awaitable<void> rename_entry_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client, std::string from,
                                         std::string to, SuccessText message) {
-    finish(sink, co_await sftp::rename_no_overwrite(std::move(client), std::move(from), std::move(to)),
-           std::move(message));
+    const Status renamed = co_await sftp::rename_no_overwrite(std::move(client), from, to);
+    if (!renamed) {
+        finish(sink, renamed, std::move(message));
+        co_return;
+    }
+    events::OpFinished done{std::nullopt, std::move(message), true};
+    done.renamed = std::pair{std::move(from), std::move(to)};
+    sink.send(std::move(done));
 }
 
 asio::awaitable<void> delete_entries_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client,
@@ -41,12 +47,12 @@ asio::awaitable<void> delete_entries_task(EventSink sink, std::shared_ptr<sftp::
     finish(sink, outcome, std::move(message));
 }
 
-asio::awaitable<void> set_permissions_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client,
-                                           std::vector<std::string> paths, std::uint32_t mode, SuccessText message) {
-    sftp::Attributes attrs;
-    attrs.permissions = mode & 07777;
+asio::awaitable<void> set_permissions_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client, PathModes targets,
+                                           SuccessText message) {
     Status outcome;
-    for (auto& path : paths) {
+    for (auto& [path, mode] : targets) {
+        sftp::Attributes attrs;
+        attrs.permissions = mode & 07777;
         outcome = co_await client->setstat(std::move(path), attrs);
         if (!outcome) break;
     }

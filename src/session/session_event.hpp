@@ -98,6 +98,8 @@ struct OpFinished {
     std::optional<std::string> error;
     std::optional<std::string> message;
     bool refresh = false;
+    // A rename that succeeded: old path, new path.
+    std::optional<std::pair<std::string, std::string>> renamed = std::nullopt;
 };
 struct TransferDone {
     TextResult<std::string> result;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "session/event_sink.hpp"
@@ -45,15 +46,18 @@ asio::awaitable<void> go_home_task(EventSink sink, std::shared_ptr<sftp::SftpCli
 // Optional success text of OpFinished; the browser gives none.
 using SuccessText = std::optional<std::string>;
 
-// Never replaces anything at `to`.
+// Never replaces anything at `to`. On success OpFinished names the rename
+// (`renamed`), so that what was open under the old path follows it.
 asio::awaitable<void> rename_entry_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client, std::string from,
                                         std::string to, SuccessText message = {});
 // Each path with everything below it, in order; the first failure stops.
 asio::awaitable<void> delete_entries_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client,
                                           std::vector<std::string> paths, SuccessText message = {});
-// Only the permission bits of `mode` (& 07777) are set.
-asio::awaitable<void> set_permissions_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client,
-                                           std::vector<std::string> paths, std::uint32_t mode, SuccessText message = {});
+// Each path gets its own mode; only its permission bits (& 07777) are set.
+// The first failure stops.
+using PathModes = std::vector<std::pair<std::string, std::uint32_t>>;
+asio::awaitable<void> set_permissions_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client, PathModes targets,
+                                           SuccessText message = {});
 asio::awaitable<void> create_folder_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client, std::string path,
                                          SuccessText message = {});
 // Fails on an existing file, which stays as it is.

@@ -49,6 +49,8 @@ TEST_F(FileOpTasks, RenameRefusesAnExistingTarget) {
     auto renamed = finished(session::rename_entry_task(app.sink(), client, peer.remote("a"), peer.remote("c"), "ok"));
     EXPECT_EQ(renamed.error, std::nullopt);
     EXPECT_EQ(renamed.message, "ok");
+    EXPECT_EQ(renamed.renamed, (std::pair{peer.remote("a"), peer.remote("c")}));
+    EXPECT_EQ(refused.renamed, std::nullopt);
     EXPECT_EQ(peer.content("c"), "A");
 }
 
@@ -71,11 +73,11 @@ TEST_F(FileOpTasks, DeleteStopsAtTheFirstFailure) {
 TEST_F(FileOpTasks, PermissionsCreateFolderAndCreateFile) {
     peer.put("f", "");
     peer.put("g", "");
-    auto set = finished(session::set_permissions_task(app.sink(), client, {peer.remote("f"), peer.remote("g")}, 0100604));
+    auto set = finished(session::set_permissions_task(app.sink(), client, {{peer.remote("f"), 0100604}, {peer.remote("g"), 02604}}));
     EXPECT_EQ(set.error, std::nullopt);
     EXPECT_EQ(mode_of("f"), 0604u);
-    EXPECT_EQ(mode_of("g"), 0604u);
-    auto missing = finished(session::set_permissions_task(app.sink(), client, {peer.remote("none")}, 0644));
+    EXPECT_EQ(mode_of("g"), 02604u);
+    auto missing = finished(session::set_permissions_task(app.sink(), client, {{peer.remote("none"), 0644}}));
     EXPECT_EQ(missing.error, "No such file");
 
     EXPECT_EQ(finished(session::create_folder_task(app.sink(), client, peer.remote("dir"))).error, std::nullopt);

@@ -126,6 +126,13 @@ std::optional<Notice> Session::handle_event(session::SessionEvent event, const s
                                    edit.remote_path->set(std::move(*moved));
                        notice = apply_sftp_event(files, event, files_tasks(ctx));
                    },
+                   [&](ev::OpFinished& e) {
+                       // A renamed file's documents and edits save under its new name.
+                       if (e.renamed)
+                           remap_editor_paths({editors, external_edits, next_local_id}, e.renamed->first,
+                                              e.renamed->second);
+                       notice = apply_sftp_event(files, event, files_tasks(ctx));
+                   },
                    // The file browser's kinds go to it; what it does not take is
                    // released here.
                    [&](auto&) { notice = apply_sftp_event(files, event, files_tasks(ctx)); },

@@ -89,6 +89,22 @@ std::optional<session::Notice> apply_sftp_event(FilesViewState& view, session::S
     if (auto* listed = std::get_if<ev::DirListed>(&event)) return apply_listing(view, *listed);
     if (auto* moved = std::get_if<ev::MovedOrCopied>(&event)) return apply_moves(view, *moved, tasks);
     if (auto* ready = std::get_if<ev::DragReady>(&event)) return apply_drag_ready(view, *ready);
+    if (auto* done = std::get_if<ev::OpFinished>(&event)) {
+        if (done->refresh) refresh_current_dir(view, tasks);
+        if (done->error) return session::Notice{std::move(*done->error), true};
+        if (done->message) return session::Notice{std::move(*done->message), false};
+        return std::nullopt;
+    }
+    // A probe's answers count only for the dialog that started it.
+    if (auto* props = std::get_if<ev::SftpProps>(&event)) {
+        if (view.props_dialog && view.props_dialog->id == props->probe_id) view.props_dialog->info = std::move(props->result);
+        return std::nullopt;
+    }
+    if (auto* details = std::get_if<ev::PropsDetails>(&event)) {
+        if (view.props_dialog && view.props_dialog->id == details->probe_id)
+            view.props_dialog->report = std::move(details->result);
+        return std::nullopt;
+    }
     return std::nullopt;
 }
 

@@ -1,11 +1,15 @@
 #include "ui/sftp_view/files_view.hpp"
 
+#include <SDL_scancode.h>
+
 #include "i18n/i18n.hpp"
 #include "ui/memory/temp_memory.hpp"
+#include "ui/sftp_view/actions_bar.hpp"
 #include "ui/sftp_view/drag_out.hpp"
-#include "ui/sftp_view/filter_bar.hpp"
+#include "ui/sftp_view/file_forms.hpp"
 #include "ui/sftp_view/main_view.hpp"
 #include "ui/sftp_view/path_bar.hpp"
+#include "ui/sftp_view/props_dialog.hpp"
 #include "ui/sftp_view/tiles.hpp"
 #include "ui/style/palette.hpp"
 #include "ui/widgets/buttons.hpp"
@@ -68,6 +72,14 @@ void files_status_line(FilesViewState& view, config::Settings& settings) {
     if (has_running_transfers(view)) request_repaint_after(0.15);
 }
 
+// Alt+Enter asks for the properties of the selection while no dialog is
+// open and no field has the keyboard.
+bool alt_enter(const FilesViewState& view) {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (view.selection.empty() || view.props_dialog || view.dialog || io.WantTextInput || !io.KeyAlt) return false;
+    return ImGui::IsKeyPressed(SDL_SCANCODE_RETURN, false) || ImGui::IsKeyPressed(SDL_SCANCODE_KP_ENTER, false);
+}
+
 }  // namespace
 
 FilesViewOutput show_files_view(FilesViewState& view, const FilesTasks& tasks, const FilesTab& tab,
@@ -84,19 +96,25 @@ FilesViewOutput show_files_view(FilesViewState& view, const FilesTasks& tasks, c
     ImGui::PushID(static_cast<int>(tab.session_id));
     files_toolbar(view, tasks);
     add_space(4.0f);
-    filter_bar(view, settings);
-    std::optional<session::Notice> notice = hand_out_drag_copies(view, tab.window);
+    files_actions_bar(view, settings, ImGui::GetContentRegionAvail().x < 900.0f);
+    std::optional<session::Notice> slot = hand_out_drag_copies(view, tab.window);
     drag_prep_row(view);
     const float status_height = ImGui::GetFrameHeight() + 2.0f + ImGui::GetStyle().ItemSpacing.y;
     ImGui::BeginChild("files-area", ImVec2(0.0f, -status_height), false,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     MainViewOutput main = files_main_view(view, tasks, settings, tab.session_id);
-    if (main.notice) notice = std::move(main.notice);
+    if (main.notice) slot = std::move(main.notice);
     ImGui::EndChild();
     files_status_line(view, settings);
+    if (main.properties) open_properties(view, std::move(*main.properties), tab.ssh, tasks);
+    if (alt_enter(view)) open_properties(view, selected_entries(view), tab.ssh, tasks);
+    // Each dialog's notice replaces what came before it.
+    FilesViewOutput out{std::move(slot), std::move(main.terminal_input), std::move(main.open_file)};
+    if (auto notice = show_props_dialog(view, tab.session_id)) out.notice = std::move(notice);
+    if (auto notice = show_files_dialog(view, tasks, tab.session_id)) out.notice = std::move(notice);
     ImGui::PopID();
     ImGui::PopID();
-    return {std::move(notice), std::move(main.terminal_input), std::move(main.open_file)};
+    return out;
 }
 
 }  // namespace skelvane::ui

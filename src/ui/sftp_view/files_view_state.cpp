@@ -26,6 +26,7 @@ void FilesViewState::reset() {
     loading = false;
     listed_once = false;
     first_listing_since.reset();
+    dialog.reset();
 }
 
 void start_sftp(FilesViewState& view, std::shared_ptr<ssh::SshSession> ssh, const FilesTasks& tasks) {

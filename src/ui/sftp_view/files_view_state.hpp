@@ -24,6 +24,7 @@
 #include "sftp/file_entry.hpp"
 #include "sftp/staging.hpp"
 #include "sftp/transfer.hpp"
+#include "ui/sftp_view/files_dialogs.hpp"
 #include "ui/sftp_view/visible_list.hpp"
 
 namespace skelvane::ssh {
@@ -122,9 +123,13 @@ struct FilesViewState {
     bool path_focus_request = false;
     // The files view of this session is on screen in its window.
     bool files_view_visible = false;
+    // At most one form (new folder or file, rename, delete, permissions).
+    std::optional<FilesDialog> dialog;
+    std::optional<PropsState> props_dialog;
 
     // A new connection of the same session: the old client and everything
-    // in flight belong to the old connection, whose events never arrive.
+    // in flight belong to the old connection, whose events never arrive. An
+    // open form is dropped.
     void reset();
 };
 

@@ -17,6 +17,7 @@
 #include "sftp/paths.hpp"
 #include "ui/file_icons/file_icon_kind.hpp"
 #include "ui/file_icons/file_icon_paint.hpp"
+#include "ui/sftp_view/file_forms.hpp"
 #include "ui/sftp_view/tiles.hpp"
 #include "ui/style/color.hpp"
 #include "ui/style/im_color.hpp"
@@ -206,12 +207,19 @@ Modifiers frame_modifiers() {
     return {.shift = io.KeyShift, .command = io.KeyCtrl};
 }
 
-// Ctrl+A and Enter, while no field has the keyboard focus.
+// Ctrl+A, Delete and Enter, while no field has the keyboard focus.
 void view_keys(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, FrameActions& actions) {
     const ImGuiIO& io = ImGui::GetIO();
     if (io.WantTextInput || ImGui::GetActiveID() != 0) return;
     if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_A, false)) {
         for (const auto& entry : visible) view.selection.insert(entry.path);
+    }
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_DELETE, false) ||
+        (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_BACKSPACE, false))) {
+        files_dialog::Delete form;
+        for (const auto& entry : visible)
+            if (view.selection.contains(entry.path)) form.paths.push_back(entry.path);
+        if (!form.paths.empty()) view.dialog = std::move(form);
     }
     if (!io.KeyAlt && (ImGui::IsKeyPressed(SDL_SCANCODE_RETURN, false) || ImGui::IsKeyPressed(SDL_SCANCODE_KP_ENTER, false))) {
         const sftp::FileEntry* only = nullptr;
@@ -230,9 +238,15 @@ void view_keys(FilesViewState& view, const std::vector<sftp::FileEntry>& visible
 
 namespace {
 
-void entry_menu(const sftp::FileEntry& entry, FrameActions& actions) {
+// `selected`: the number of selected paths; several get the labels for all.
+// True when an item was chosen.
+bool entry_menu(const sftp::FileEntry& entry, std::size_t selected, FrameActions& actions) {
+    const bool several = selected > 1;
+    bool chosen = false;
     const auto item = [&](const std::string& label, EntryAction action) {
-        if (ImGui::MenuItem(label.c_str())) actions.entry_action = std::pair{action, entry};
+        if (!ImGui::MenuItem(label.c_str())) return;
+        actions.entry_action = std::pair{action, entry};
+        chosen = true;
     };
     if (entry.is_dir) {
         item(tr("📂 Открыть"), EntryAction::OpenFolder);
@@ -243,13 +257,38 @@ void entry_menu(const sftp::FileEntry& entry, FrameActions& actions) {
         item(tr("↗ Открыть во внешнем редакторе"), EntryAction::OpenExternal);
     }
     ImGui::Separator();
+    if (!several) item(tr("✏ Переименовать"), EntryAction::Rename);
+    item(tr("🔒 Права доступа…"), EntryAction::Permissions);
     item(tr("🔗 Копировать путь"), EntryAction::CopyPath);
+    item(several ? tr("🗄 Свойства выбранных…") : tr("🗄 Свойства…"), EntryAction::Properties);
+    ImGui::Separator();
+    item(several ? tr("🗑 Удалить выбранные") : tr("🗑 Удалить"), EntryAction::Delete);
+    return chosen;
 }
 
 void background_menu(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, const FilesTasks& tasks) {
     if (ImGui::MenuItem(tr("✔ Выделить всё").c_str()))
         for (const auto& entry : visible) view.selection.insert(entry.path);
+    if (ImGui::MenuItem(tr("📁 Новая папка").c_str())) view.dialog = files_dialog::NewFolder{};
+    if (ImGui::MenuItem(tr("📄 Новый файл").c_str())) view.dialog = files_dialog::NewFile{};
     if (ImGui::MenuItem(tr("⟳ Обновить").c_str())) refresh_current_dir(view, tasks);
+}
+
+// What a menu action on `entry` applies to: the whole selection when the
+// entry is in it, else the entry alone.
+std::vector<sftp::FileEntry> action_targets(const FilesViewState& view, const sftp::FileEntry& entry) {
+    if (!view.selection.contains(entry.path)) return {entry};
+    std::vector<sftp::FileEntry> targets;
+    for (const auto& path : view.selection) {
+        const auto listed = std::ranges::find(view.entries, path, &sftp::FileEntry::path);
+        if (listed != view.entries.end()) {
+            targets.push_back(*listed);
+        } else {
+            targets.emplace_back();
+            targets.back().path = path;
+        }
+    }
+    return targets;
 }
 
 void carry_out(FilesViewState& view, const FilesTasks& tasks, EntryAction action, const sftp::FileEntry& entry,
@@ -259,6 +298,18 @@ void carry_out(FilesViewState& view, const FilesTasks& tasks, EntryAction action
         case EntryAction::ViewImage: out.open_file = OpenFile{entry.path, OpenFile::With::ImageViewer}; return;
         case EntryAction::Edit: out.open_file = OpenFile{entry.path, OpenFile::With::Editor}; return;
         case EntryAction::OpenExternal: out.open_file = OpenFile{entry.path, OpenFile::With::ExternalEditor}; return;
+        case EntryAction::Rename: view.dialog = files_dialog::Rename{entry.path, entry.name}; return;
+        case EntryAction::Permissions: view.dialog = chmod_form(action_targets(view, entry), entry.permissions); return;
+        case EntryAction::Delete: {
+            files_dialog::Delete form;
+            for (auto& target : action_targets(view, entry)) form.paths.push_back(std::move(target.path));
+            view.dialog = std::move(form);
+            return;
+        }
+        case EntryAction::Properties:
+            out.properties = view.selection.contains(entry.path) ? selected_entries(view)
+                                                                 : std::vector<sftp::FileEntry>{entry};
+            return;
         case EntryAction::CopyPath:
             ImGui::SetClipboardText(entry.path.c_str());
             out.notice = session::Notice{tr("Скопировано: {path}", {{"path", entry.path}}), false};
@@ -435,13 +486,14 @@ MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, co
     }
     if (view.menu_entry && !ImGui::IsPopupOpen("files-entry-menu")) ImGui::OpenPopup("files-entry-menu");
     if (begin_popup("files-entry-menu")) {
-        entry_menu(*view.menu_entry, actions);
+        // An item chosen closes the menu: it must not open again next frame.
+        if (entry_menu(*view.menu_entry, view.selection.size(), actions)) view.menu_entry.reset();
         ImGui::EndPopup();
     } else {
         view.menu_entry.reset();
     }
 
-    const bool dialog_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+    const bool dialog_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) || view.dialog || view.props_dialog;
     if (!dialog_open) view_keys(view, visible, actions);
     if (actions.open_folder) refresh_listing(view, std::move(*actions.open_folder), tasks);
     if (actions.drag_start) view.dragging = InternalDrag{std::move(*actions.drag_start), std::nullopt};

@@ -14,7 +14,18 @@
 namespace skelvane::ui {
 
 // What an entry's menu asks for (those whose actions exist).
-enum class EntryAction : std::uint8_t { ViewImage, OpenInTerminal, OpenFolder, Edit, OpenExternal, CopyPath };
+enum class EntryAction : std::uint8_t {
+    ViewImage,
+    OpenInTerminal,
+    OpenFolder,
+    Edit,
+    OpenExternal,
+    Rename,
+    Permissions,
+    Delete,
+    CopyPath,
+    Properties,
+};
 
 // Where every visible entry lies, drawn or not: entry i in row i / columns
 // and column i % columns of equal cells (the list is one column of rows).
@@ -92,6 +103,8 @@ struct MainViewOutput {
     // Bytes for the session's shell, after which the terminal is shown.
     std::optional<std::string> terminal_input;
     std::optional<OpenFile> open_file;
+    // Entries whose properties the user asked for.
+    std::optional<std::vector<sftp::FileEntry>> properties;
 };
 
 // `settings` is this frame's copy; the header, filter bar and zoom change it.

@@ -8,78 +8,15 @@
 #include <fstream>
 #include <iterator>
 
-#include "fixtures/sftp_peer.hpp"
-#include "fixtures/temp_dir.hpp"
+#include "files_rig.hpp"
 #include "i18n/i18n.hpp"
-#include "session_rig.hpp"
 #include "ui/session/session_bar.hpp"
-#include "ui/testing/headless_ui.hpp"
 
 namespace skelvane::testing {
 namespace {
 
 using i18n::tr;
 namespace fs = std::filesystem;
-
-struct FilesRig : SessionRig {
-    TempDir root;
-    ui::testing::HeadlessUi ui;
-    std::optional<ui::Session> s;
-
-    FilesRig() {
-        give_to_test_user(root.path());
-        folder("dir with blanks");
-        folder("Папка");
-        file("Папка/inner.txt");
-        file("it's \"quoted\".txt");
-        file("É.txt");
-        file(".hidden");
-        fs::create_symlink("Папка", root / "to-folder");
-        fs::create_symlink("nowhere", root / "dangling");
-        for (const char* link : {"to-folder", "dangling"}) give_to_test_user(root / link);
-        auto profile = EngineHarness::profile_for(sshd);
-        profile.remote_dir = "  " + root.path().string() + " ";
-        s.emplace(1, profile, ui::ViewMode::Files, ctx.settings);
-    }
-    void folder(const std::string& name) {
-        fs::create_directory(root / name);
-        give_to_test_user(root / name);
-    }
-    void file(const std::string& name) {
-        std::ofstream(root / name) << name;
-        give_to_test_user(root / name);
-    }
-    std::string path(const std::string& name) const { return (root / name).string(); }
-
-    std::function<void()> draw() {
-        return [this] {
-            ImGui::SetNextWindowPos({0, 0});
-            ImGui::SetNextWindowSize({1200, 760});
-            ImGui::Begin("files-test", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                                         ImGuiWindowFlags_NoSavedSettings);
-            auto out = ui::session_view(*s, ctx);
-            if (out.notice) notices.push_back(*out.notice);
-            if (out.files_settings) ctx.settings = *out.files_settings;
-            ImGui::End();
-        };
-    }
-    void frames(int n = 2) { ui.frames(n, draw()); }
-    bool shows(std::string_view text) const { return ui.find_exact(text).has_value(); }
-    // Frames drawn while events apply, until the folder is shown.
-    bool lists(const std::string& dir) {
-        return wait_until([&] {
-            apply(*s);
-            frames(1);
-            return s->files.current_dir == dir && !s->files.loading && shows(fs::path(dir).filename().string());
-        });
-    }
-    void click_text(std::string_view text, int clicks = 1) {
-        frames(1);
-        auto at = ui.find_exact(text);
-        ASSERT_TRUE(at) << text;
-        for (int i = 0; i < clicks; ++i) ui.click(at->centre(), draw());
-    }
-};
 
 TEST(FilesView, OpensTheHostFolderAndNavigatesEveryWay) {
     FilesRig rig;
