@@ -159,7 +159,7 @@ void frame(benchmark::State& state) {
     settings.sftp_layout = layout;
     ui::testing::HeadlessUi ui;
     const ui::FilesTasks tasks{session::EventSink({}, nullptr, nullptr, 1, 1), server().server.harness().runtime().executor()};
-    const ui::FilesTab tab{.connected = true, .ssh = server().server.session(), .session_id = 1};
+    const ui::FilesTab tab{.connected = true, .ssh = server().server.session(), .session_id = 1, .thumbnails = {}};
     auto draw = [&] {
         ui.frame([&] {
             ImGui::SetNextWindowPos({0, 0});

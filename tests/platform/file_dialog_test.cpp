@@ -35,13 +35,15 @@ const OpenFileRequest REQUEST{"Приватный ключ", "/home/u/.ssh"};
 TEST(OpenFileDialog, ZenityGetsAnArgumentVectorAndItsPathComesBack) {
     TempDir dir;
     std::filesystem::create_directory(dir / "bin");
-    write_dialog(dir / "bin/zenity", dir / "args", "/home/u/.ssh/id_ed25519 ; rm -rf ~\n", 0);
+    const std::filesystem::path key = dir / "id_ed25519 ; rm -rf ~";
+    testing::write_file(key, "key");
+    write_dialog(dir / "bin/zenity", dir / "args", key.string() + "\n", 0);
     const std::vector<std::filesystem::path> folders{dir / "missing", dir / "bin"};
     auto dialog = OpenFileDialog::open(REQUEST, folders);
     ASSERT_TRUE(dialog) << dialog.error().render();
     const FileChoice choice = wait_for(*dialog);
     ASSERT_TRUE(std::holds_alternative<file_choice::Picked>(choice));
-    EXPECT_EQ(std::get<file_choice::Picked>(choice).path, "/home/u/.ssh/id_ed25519 ; rm -rf ~");
+    EXPECT_EQ(std::get<file_choice::Picked>(choice).paths, std::vector{key});
     EXPECT_EQ(dir.read("args"), "--file-selection\n--title=Приватный ключ\n--filename=/home/u/.ssh/\n");
     // The answer stays once it has come.
     EXPECT_TRUE(dialog->poll().has_value());
@@ -49,12 +51,56 @@ TEST(OpenFileDialog, ZenityGetsAnArgumentVectorAndItsPathComesBack) {
 
 TEST(OpenFileDialog, KdialogWhenThereIsNoZenity) {
     TempDir dir;
-    write_dialog(dir / "kdialog", dir / "args", "/tmp/key\n", 0);
+    write_dialog(dir / "kdialog", dir / "args", (dir / "kdialog").string() + "\n", 0);
     const std::vector<std::filesystem::path> folders{dir.path()};
     auto dialog = OpenFileDialog::open({"Приватный ключ", std::nullopt}, folders);
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(std::holds_alternative<file_choice::Picked>(wait_for(*dialog)));
     EXPECT_EQ(dir.read("args"), "--title\nПриватный ключ\n--getopenfilename\n");
+}
+
+TEST(OpenFileDialog, SeveralFilesOrAFolderEachOfWhichExists) {
+    TempDir dir;
+    testing::write_file(dir / "a b.txt", "a");
+    testing::write_file(dir / "tree/c.txt", "c");
+    const std::vector<std::filesystem::path> folders{dir.path()};
+    struct Case {
+        const char* program;
+        PickKind kind;
+        std::string answer;
+        std::string args;
+        std::vector<std::filesystem::path> picked;
+    };
+    const Case cases[] = {
+        {"zenity", PickKind::Files, (dir / "a b.txt").string() + "\n" + (dir / "tree").string() + "\n",
+         "--file-selection\n--title=Загрузить файлы\n--multiple\n--separator=\n\n",
+         {dir / "a b.txt", dir / "tree"}},
+        {"zenity", PickKind::Folder, (dir / "tree").string() + "\r\n",
+         "--file-selection\n--title=Загрузить файлы\n--directory\n", {dir / "tree"}},
+        {"kdialog", PickKind::Files, (dir / "a b.txt").string() + "\n\n" + (dir / "tree/c.txt").string(),
+         "--title\nЗагрузить файлы\n--multiple\n--separate-output\n--getopenfilename\n",
+         {dir / "a b.txt", dir / "tree/c.txt"}},
+        {"kdialog", PickKind::Folder, (dir / "tree").string(), "--title\nЗагрузить файлы\n--getexistingdirectory\n",
+         {dir / "tree"}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir / "zenity");
+        write_dialog(dir / c.program, dir / "args", c.answer, 0);
+        auto dialog = OpenFileDialog::open({"Загрузить файлы", std::nullopt, c.kind}, folders);
+        ASSERT_TRUE(dialog);
+        const FileChoice choice = wait_for(*dialog);
+        ASSERT_TRUE(std::holds_alternative<file_choice::Picked>(choice)) << c.answer;
+        EXPECT_EQ(std::get<file_choice::Picked>(choice).paths, c.picked);
+        EXPECT_EQ(dir.read("args"), c.args);
+    }
+
+    // A path that is not there fails the whole answer.
+    write_dialog(dir / "kdialog", dir / "args", (dir / "a b.txt").string() + "\n" + (dir / "gone").string(), 0);
+    auto dialog = OpenFileDialog::open({"Загрузить файлы", std::nullopt, PickKind::Files}, folders);
+    ASSERT_TRUE(dialog);
+    const FileChoice missing = wait_for(*dialog);
+    ASSERT_TRUE(std::holds_alternative<Error>(missing));
+    EXPECT_EQ(std::get<Error>(missing).render(), "kdialog: " + (dir / "gone").string() + ": No such file or directory");
 }
 
 TEST(OpenFileDialog, ExitOneIsACancelAndOtherFailuresAreErrors) {

@@ -1,5 +1,10 @@
 #include "platform/file_dialog.hpp"
 
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <system_error>
+
 #include "i18n/i18n.hpp"
 
 namespace skelvane::platform {
@@ -12,13 +17,17 @@ constexpr int CANCELLED_EXIT = 1;
 
 ProgramCall zenity_call(const std::filesystem::path& program, const OpenFileRequest& request) {
     ProgramCall call{program.string(), {"--file-selection", "--title=" + request.title}};
+    if (request.kind == PickKind::Files) call.arguments.insert(call.arguments.end(), {"--multiple", "--separator=\n"});
+    if (request.kind == PickKind::Folder) call.arguments.push_back("--directory");
     // A trailing "/" makes zenity open the folder rather than select it.
     if (request.start_folder) call.arguments.push_back("--filename=" + (*request.start_folder / "").string());
     return call;
 }
 
 ProgramCall kdialog_call(const std::filesystem::path& program, const OpenFileRequest& request) {
-    ProgramCall call{program.string(), {"--title", request.title, "--getopenfilename"}};
+    ProgramCall call{program.string(), {"--title", request.title}};
+    if (request.kind == PickKind::Files) call.arguments.insert(call.arguments.end(), {"--multiple", "--separate-output"});
+    call.arguments.push_back(request.kind == PickKind::Folder ? "--getexistingdirectory" : "--getopenfilename");
     if (request.start_folder) call.arguments.push_back(request.start_folder->string());
     return call;
 }
@@ -58,10 +67,22 @@ std::optional<FileChoice> OpenFileDialog::poll() {
                                               : i18n::tr("прерван сигналом");
         return Error(status).context(program_name_);
     }
-    std::string path = std::move(exit->output);
-    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
-    if (path.empty()) return file_choice::Cancelled{};
-    return file_choice::Picked{std::filesystem::path(std::move(path))};
+    file_choice::Picked picked;
+    std::string_view rest = exit->output;
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (line.empty()) continue;
+        std::filesystem::path path(line);
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+            return Error(std::generic_category().message(ENOENT)).context(path.string()).context(program_name_);
+        picked.paths.push_back(std::move(path));
+    }
+    if (picked.paths.empty()) return file_choice::Cancelled{};
+    return picked;
 }
 
 }  // namespace skelvane::platform

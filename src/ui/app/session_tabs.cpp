@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 
 #include "ui/app/window_ui.hpp"
+#include "ui/sftp_view/files_view_state.hpp"
 
 namespace skelvane::ui::app {
 
@@ -60,7 +61,7 @@ void close_window_sessions(AppWindow& window, const session::SessionContext& ctx
 }
 
 bool session_busy(const Session& session) {
-    return std::ranges::any_of(session.editors, &EditorDoc::dirty);
+    return std::ranges::any_of(session.editors, &EditorDoc::dirty) || has_running_transfers(session.files);
 }
 
 bool window_busy(const AppWindow& window) { return std::ranges::any_of(window.tabs, session_busy); }

@@ -116,7 +116,7 @@ void poll_key_file_chooser(HostDialog& dialog, HostDialogFrame& out) {
     if (!choice) return;
     dialog.key_file_chooser.reset();
     if (auto* picked = std::get_if<platform::file_choice::Picked>(&*choice))
-        dialog.profile.key_path = decode_utf8_lossy(picked->path.string());
+        dialog.profile.key_path = decode_utf8_lossy(picked->paths.front().string());
     else if (auto* error = std::get_if<Error>(&*choice))
         out.notice = error->render();
 }

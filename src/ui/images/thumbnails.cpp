@@ -10,20 +10,19 @@ sftp::FileStamp stamp_of(const sftp::FileEntry& entry) { return {entry.mtime, en
 
 }  // namespace
 
-std::optional<ImTextureID> request_thumbnail(ThumbnailCache& cache, const sftp::FileEntry& entry,
-                                             const ThumbnailLoader& load) {
-    if (entry.is_dir || !images::is_image_name(entry.name) || entry.size > THUMB_MAX_BYTES) return std::nullopt;
+const Texture* request_thumbnail(ThumbnailCache& cache, const sftp::FileEntry& entry, const ThumbnailLoader& load) {
+    if (entry.is_dir || !images::is_image_name(entry.name) || entry.size > THUMB_MAX_BYTES) return nullptr;
     const sftp::FileStamp key = stamp_of(entry);
     auto found = cache.entries.find(entry.path);
     if (found != cache.entries.end() && found->second.key == key) {
-        if (found->second.state == ThumbState::Ready) return found->second.texture.id();
-        return std::nullopt;
+        if (found->second.state == ThumbState::Ready) return &found->second.texture;
+        return nullptr;
     }
-    if (cache.in_flight >= THUMB_MAX_IN_FLIGHT || !load) return std::nullopt;
+    if (cache.in_flight >= THUMB_MAX_IN_FLIGHT || !load) return nullptr;
     ++cache.in_flight;
     cache.entries.insert_or_assign(entry.path, ThumbnailCache::Entry{key, ThumbState::Pending, {}});
     load(entry.path, key);
-    return std::nullopt;
+    return nullptr;
 }
 
 void apply_thumbnail(ThumbnailCache& cache, const std::string& path, const sftp::FileStamp& key,

@@ -42,12 +42,11 @@ struct ThumbnailCache {
 using ThumbnailLoader = std::function<void(const std::string& path, const sftp::FileStamp& key)>;
 
 // Called for every tile drawn, every frame: the thumbnail's texture when it
-// is ready, else nothing (and a load starts when none ran for this path at
+// is ready (valid until the cache next changes), else null (and a load starts when none ran for this path at
 // this stamp and fewer than THUMB_MAX_IN_FLIGHT run). A failed thumbnail is
 // not tried again until the file's time or size changes or the cache is
 // cleared.
-std::optional<ImTextureID> request_thumbnail(ThumbnailCache& cache, const sftp::FileEntry& entry,
-                                             const ThumbnailLoader& load);
+const Texture* request_thumbnail(ThumbnailCache& cache, const sftp::FileEntry& entry, const ThumbnailLoader& load);
 
 // A load's result: uploaded as a texture, or remembered as failed. A result
 // for an entry that was dropped or asked for again at another stamp is only

@@ -113,6 +113,7 @@ std::optional<Notice> Session::handle_event(session::SessionEvent event, const s
                            open_image_viewer(image_viewers, next_local_id, e.path, *image, bytes);
                        }
                    },
+                   [&](ev::ThumbnailLoaded& e) { apply_thumbnail(files.thumbnails, e.path, e.key, e.result); },
                    [&](ev::EditorOpened&) { notice = apply_editor_result(event, ctx); },
                    [&](ev::EditorSaved&) { notice = apply_editor_result(event, ctx); },
                    [&](ev::ExternalEditUpdate&) { notice = apply_editor_result(event, ctx); },

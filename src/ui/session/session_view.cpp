@@ -187,7 +187,10 @@ ViewHostOutput session_view(Session& s, const session::SessionContext& ctx, cons
     } else if (s.view == ViewMode::Files) {
         config::Settings settings = ctx.settings;
         FilesViewOutput files =
-            show_files_view(s.files, s.files_tasks(ctx), FilesTab{s.connected(), s.ssh, s.id, window}, settings);
+            show_files_view(s.files, s.files_tasks(ctx),
+                            FilesTab{s.connected(), s.ssh, s.id,
+                                     thumbnail_loader(ctx.executor, s.event_sink(ctx), s.files.sftp), window},
+                            settings);
         result.notice = std::move(files.notice);
         if (files.open_file) open_file(s, ctx, *files.open_file);
         if (files.terminal_input) {

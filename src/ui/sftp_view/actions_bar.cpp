@@ -4,6 +4,7 @@
 
 #include "i18n/i18n.hpp"
 #include "ui/sftp_view/filter_bar.hpp"
+#include "ui/sftp_view/transfer_menus.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/menus.hpp"
 
@@ -34,14 +35,15 @@ void selection_buttons(FilesViewState& view) {
 
 }  // namespace
 
-void files_actions_bar(FilesViewState& view, config::Settings& settings, bool narrow) {
+std::optional<session::Notice> files_actions_bar(FilesViewState& view, config::Settings& settings, bool narrow) {
     const float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
     filter_bar(view, settings);
     ImGui::SameLine();
 
     const ImGuiStyle& style = ImGui::GetStyle();
     const std::string create = (narrow ? std::string("+") : tr("+ Создать")) + "##files-create";
-    const float cluster = button_width(create) + style.ItemSpacing.x + kIconButton;
+    const float cluster =
+        button_width(create) + style.ItemSpacing.x + transfer_buttons_width(narrow) + style.ItemSpacing.x + kIconButton;
     ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - cluster));
     const Response create_button = secondary_button(create);
     attach_tooltip(create_button, tr("Создать папку или файл"));
@@ -51,7 +53,12 @@ void files_actions_bar(FilesViewState& view, config::Settings& settings, bool na
         ImGui::EndPopup();
     }
     ImGui::SameLine();
+    std::optional<session::Notice> notice = upload_menu_button(view, narrow);
+    ImGui::SameLine();
+    if (auto started = download_selection_button(view)) notice = std::move(started);
+    ImGui::SameLine();
     selection_buttons(view);
+    return notice;
 }
 
 }  // namespace skelvane::ui

@@ -2,6 +2,8 @@
 
 #include <SDL_scancode.h>
 
+#include <algorithm>
+
 #include "i18n/i18n.hpp"
 #include "ui/memory/temp_memory.hpp"
 #include "ui/sftp_view/actions_bar.hpp"
@@ -11,6 +13,8 @@
 #include "ui/sftp_view/path_bar.hpp"
 #include "ui/sftp_view/props_dialog.hpp"
 #include "ui/sftp_view/tiles.hpp"
+#include "ui/sftp_view/transfers.hpp"
+#include "ui/sftp_view/transfers_panel.hpp"
 #include "ui/style/palette.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/centered.hpp"
@@ -64,11 +68,14 @@ void sftp_state_screen(FilesViewState& view, const FilesTasks& tasks, const File
     }
 }
 
-void files_status_line(FilesViewState& view, config::Settings& settings) {
+// The status text and the transfers, with the tile-size control at the
+// right end in the tiles layout.
+void files_status_line(FilesViewState& view, config::Settings& settings, std::uint64_t session_id) {
     add_space(2.0f);
-    ImGui::AlignTextToFramePadding();
-    label(files_status_text(view, visible_entries(view, settings).size()), body_font(), ui_palette().text_muted);
-    if (settings.sftp_layout == config::FilesLayout::Tiles) tile_size_control(settings);
+    const bool tiles = settings.sftp_layout == config::FilesLayout::Tiles;
+    const float avail = ImGui::GetContentRegionAvail().x - (tiles ? tile_size_control_width() : 0.0f);
+    transfers_strip(view, files_status_text(view, visible_entries(view, settings).size()), avail, session_id);
+    if (tiles) tile_size_control(settings);
     if (has_running_transfers(view)) request_repaint_after(0.15);
 }
 
@@ -92,26 +99,32 @@ FilesViewOutput show_files_view(FilesViewState& view, const FilesTasks& tasks, c
         sftp_state_screen(view, tasks, tab);
         return {};
     }
+    std::optional<session::Notice> notice = poll_transfer_picker(view, tasks);
     ImGui::PushID("files-tab");
     ImGui::PushID(static_cast<int>(tab.session_id));
+    // The desktop's picker is open: the view waits for it, still drawn.
+    ImGui::BeginDisabled(view.picker.has_value());
     files_toolbar(view, tasks);
     add_space(4.0f);
-    files_actions_bar(view, settings, ImGui::GetContentRegionAvail().x < 900.0f);
-    std::optional<session::Notice> slot = hand_out_drag_copies(view, tab.window);
+    if (auto started = files_actions_bar(view, settings, ImGui::GetContentRegionAvail().x < 900.0f))
+        notice = std::move(started);
+    if (auto handed = hand_out_drag_copies(view, tab.window)) notice = std::move(handed);
     drag_prep_row(view);
-    const float status_height = ImGui::GetFrameHeight() + 2.0f + ImGui::GetStyle().ItemSpacing.y;
+    const float status_height =
+        std::max(ImGui::GetFrameHeight(), TRANSFER_CHIP_HEIGHT) + 2.0f + ImGui::GetStyle().ItemSpacing.y;
     ImGui::BeginChild("files-area", ImVec2(0.0f, -status_height), false,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
-    MainViewOutput main = files_main_view(view, tasks, settings, tab.session_id);
-    if (main.notice) slot = std::move(main.notice);
+    MainViewOutput main = files_main_view(view, tasks, settings, tab.session_id, tab.thumbnails);
     ImGui::EndChild();
-    files_status_line(view, settings);
+    files_status_line(view, settings, tab.session_id);
+    ImGui::EndDisabled();
     if (main.properties) open_properties(view, std::move(*main.properties), tab.ssh, tasks);
-    if (alt_enter(view)) open_properties(view, selected_entries(view), tab.ssh, tasks);
+    if (!view.picker && alt_enter(view)) open_properties(view, selected_entries(view), tab.ssh, tasks);
     // Each dialog's notice replaces what came before it.
-    FilesViewOutput out{std::move(slot), std::move(main.terminal_input), std::move(main.open_file)};
-    if (auto notice = show_props_dialog(view, tab.session_id)) out.notice = std::move(notice);
-    if (auto notice = show_files_dialog(view, tasks, tab.session_id)) out.notice = std::move(notice);
+    if (main.notice) notice = std::move(main.notice);
+    FilesViewOutput out{std::move(notice), std::move(main.terminal_input), std::move(main.open_file)};
+    if (auto shown = show_props_dialog(view, tab.session_id)) out.notice = std::move(shown);
+    if (auto shown = show_files_dialog(view, tasks, tab.session_id)) out.notice = std::move(shown);
     ImGui::PopID();
     ImGui::PopID();
     return out;

@@ -17,6 +17,8 @@ struct FilesTab {
     bool connected = false;
     std::shared_ptr<ssh::SshSession> ssh;
     std::uint64_t session_id = 0;
+    // Starts a thumbnail's load; empty without SFTP.
+    ThumbnailLoader thumbnails;
     // The native window drawing the tab, when there is one.
     const FilesWindow* window = nullptr;
 };

@@ -26,6 +26,7 @@ void FilesViewState::reset() {
     loading = false;
     listed_once = false;
     first_listing_since.reset();
+    clear_thumbnails(thumbnails);
     dialog.reset();
 }
 
@@ -51,6 +52,8 @@ void go_home(FilesViewState& view, const FilesTasks& tasks) {
     view.loading = true;
     asio::co_spawn(tasks.executor, session::go_home_task(tasks.sink, view.sftp), asio::detached);
 }
+
+std::uint64_t take_transfer_id(FilesViewState& view) { return ++view.next_transfer_id; }
 
 void cancel_running_transfers(FilesViewState& view) {
     for (auto& row : view.transfers) {

@@ -24,6 +24,7 @@
 #include "sftp/file_entry.hpp"
 #include "sftp/staging.hpp"
 #include "sftp/transfer.hpp"
+#include "ui/images/thumbnails.hpp"
 #include "ui/sftp_view/files_dialogs.hpp"
 #include "ui/sftp_view/visible_list.hpp"
 
@@ -32,6 +33,9 @@ class SshSession;
 }
 namespace skelvane::sftp {
 class SftpClient;
+}
+namespace skelvane::platform {
+class OpenFileDialog;
 }
 
 namespace skelvane::ui {
@@ -70,6 +74,16 @@ struct DragPrep {
 // A local copy of a remote file made earlier, with the stamps it was made at.
 using LocalCopy = files::CopyCacheEntry;
 
+// A desktop picker the view waits for, and what its answer is for: files or
+// a folder to upload into the folder current when it answers, or the folder
+// that takes `remote_paths`.
+struct TransferPicker {
+    enum class For : std::uint8_t { Upload, Download };
+    For purpose = For::Upload;
+    std::vector<std::string> remote_paths;
+    std::shared_ptr<platform::OpenFileDialog> dialog;
+};
+
 // Where the browser's tasks run and report.
 struct FilesTasks {
     session::EventSink sink;
@@ -104,6 +118,8 @@ struct FilesViewState {
     std::optional<Marquee> marquee;
     std::vector<sftp::Transfer> transfers;
     std::uint64_t next_transfer_id = 1;
+    // While present the view takes no input.
+    std::optional<TransferPicker> picker;
     std::optional<InternalDrag> dragging;
     // Escape ended a drag: no new one starts until the button is released.
     bool drag_suppressed = false;
@@ -121,6 +137,8 @@ struct FilesViewState {
     std::vector<std::pair<std::string, ImRect>> breadcrumb_drop_zones;
     bool path_editing = false;
     bool path_focus_request = false;
+    // Thumbnails of the image entries, for the tiles.
+    ThumbnailCache thumbnails;
     // The files view of this session is on screen in its window.
     bool files_view_visible = false;
     // At most one form (new folder or file, rename, delete, permissions).
@@ -142,6 +160,10 @@ void refresh_listing(FilesViewState& view, std::string path, const FilesTasks& t
 void refresh_current_dir(FilesViewState& view, const FilesTasks& tasks);
 // The server's home folder; nothing without a client.
 void go_home(FilesViewState& view, const FilesTasks& tasks);
+
+// The next id of a transfer row, drag preparation or properties probe: the
+// counter is raised first, so the first id of a view is 2.
+std::uint64_t take_transfer_id(FilesViewState& view);
 
 // Running rows end as failed "Отменено", their tasks told to stop.
 void cancel_running_transfers(FilesViewState& view);

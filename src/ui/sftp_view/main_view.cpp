@@ -19,6 +19,7 @@
 #include "ui/file_icons/file_icon_paint.hpp"
 #include "ui/sftp_view/file_forms.hpp"
 #include "ui/sftp_view/tiles.hpp"
+#include "ui/sftp_view/transfers.hpp"
 #include "ui/style/color.hpp"
 #include "ui/style/im_color.hpp"
 #include "ui/widgets/menus.hpp"
@@ -257,6 +258,8 @@ bool entry_menu(const sftp::FileEntry& entry, std::size_t selected, FrameActions
         item(tr("↗ Открыть во внешнем редакторе"), EntryAction::OpenExternal);
     }
     ImGui::Separator();
+    if (several) item(tr("⬇ Скачать выбранные…"), EntryAction::Download);
+    if (!several) item(tr("⬇ Скачать…"), EntryAction::Download);
     if (!several) item(tr("✏ Переименовать"), EntryAction::Rename);
     item(tr("🔒 Права доступа…"), EntryAction::Permissions);
     item(tr("🔗 Копировать путь"), EntryAction::CopyPath);
@@ -298,6 +301,13 @@ void carry_out(FilesViewState& view, const FilesTasks& tasks, EntryAction action
         case EntryAction::ViewImage: out.open_file = OpenFile{entry.path, OpenFile::With::ImageViewer}; return;
         case EntryAction::Edit: out.open_file = OpenFile{entry.path, OpenFile::With::Editor}; return;
         case EntryAction::OpenExternal: out.open_file = OpenFile{entry.path, OpenFile::With::ExternalEditor}; return;
+        case EntryAction::Download: {
+            // The whole selection when the entry is part of it.
+            std::vector<std::string> targets{entry.path};
+            if (view.selection.contains(entry.path)) targets.assign(view.selection.begin(), view.selection.end());
+            if (auto notice = choose_download_folder(view, std::move(targets))) out.notice = std::move(notice);
+            return;
+        }
         case EntryAction::Rename: view.dialog = files_dialog::Rename{entry.path, entry.name}; return;
         case EntryAction::Permissions: view.dialog = chmod_form(action_targets(view, entry), entry.permissions); return;
         case EntryAction::Delete: {
@@ -435,7 +445,7 @@ std::optional<session::Notice> continue_drag(FilesViewState& view, const std::ve
 }  // namespace
 
 MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, config::Settings& settings,
-                               std::uint64_t session_id) {
+                               std::uint64_t session_id, const ThumbnailLoader& thumbnails) {
     MainViewOutput out;
     const std::vector<sftp::FileEntry>& visible = visible_entries(view, settings);
     ImGui::PushID(static_cast<int>(session_id));
@@ -465,7 +475,7 @@ MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, co
     if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) view.drag_suppressed = false;
     if (settings.sftp_layout == config::FilesLayout::Tiles) {
         settings.sftp_tile_scale = apply_tile_zoom(settings.sftp_tile_scale, area);
-        tile_grid(view, visible, settings, modifiers, actions);
+        tile_grid(view, visible, settings, modifiers, actions, thumbnails);
     } else {
         file_table(view, visible, settings, modifiers, actions);
     }
@@ -493,7 +503,8 @@ MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, co
         view.menu_entry.reset();
     }
 
-    const bool dialog_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) || view.dialog || view.props_dialog;
+    const bool dialog_open =
+        ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) || view.dialog || view.props_dialog || view.picker;
     if (!dialog_open) view_keys(view, visible, actions);
     if (actions.open_folder) refresh_listing(view, std::move(*actions.open_folder), tasks);
     if (actions.drag_start) view.dragging = InternalDrag{std::move(*actions.drag_start), std::nullopt};

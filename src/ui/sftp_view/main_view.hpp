@@ -20,6 +20,7 @@ enum class EntryAction : std::uint8_t {
     OpenFolder,
     Edit,
     OpenExternal,
+    Download,
     Rename,
     Permissions,
     Delete,
@@ -108,7 +109,8 @@ struct MainViewOutput {
 };
 
 // `settings` is this frame's copy; the header, filter bar and zoom change it.
+// `thumbnails` starts the loads of the tiles' thumbnails.
 MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, config::Settings& settings,
-                               std::uint64_t session_id);
+                               std::uint64_t session_id, const ThumbnailLoader& thumbnails);
 
 }  // namespace skelvane::ui

@@ -85,7 +85,7 @@ std::pair<std::string, std::string> tile_name_lines(FontSelection font, std::str
 namespace {
 
 void paint_tile(const sftp::FileEntry& entry, const ImRect& tile, bool selected, float hover, const TileMetrics& m,
-                float scale, const UiPalette& p) {
+                float scale, const Texture* thumbnail, const UiPalette& p) {
     ImDrawList& painter = *ImGui::GetWindowDrawList();
     if (selected) {
         painter.AddRectFilled(tile.Min, tile.Max, im_color(fade(p.accent, 0.18f)), 10.0f);
@@ -95,10 +95,18 @@ void paint_tile(const sftp::FileEntry& entry, const ImRect& tile, bool selected,
         painter.AddRectFilled(tile.Min, tile.Max, im_color(fade(mix(p.panel, p.text, 0.07f), hover)), 10.0f);
     }
     const ImVec2 thumb_min(tile.Min.x + 8.0f * scale, tile.Min.y + 8.0f * scale);
-    const ImVec2 icon_min(thumb_min.x + (m.thumb_w - m.icon) * 0.5f, thumb_min.y + (m.thumb_h - m.icon) * 0.5f);
-    const auto badge = file_icon_badge(entry.name);
-    paint_file_icon(ImRect(icon_min, ImVec2(icon_min.x + m.icon, icon_min.y + m.icon)), file_icon_kind(entry),
-                    entry.is_symlink, badge ? std::optional<std::string_view>(*badge) : std::nullopt, p);
+    if (thumbnail) {
+        const ImVec2 size = thumbnail_size(ImVec2(static_cast<float>(thumbnail->width()), static_cast<float>(thumbnail->height())),
+                                           ImVec2(m.thumb_w, m.thumb_h));
+        const ImVec2 min(thumb_min.x + (m.thumb_w - size.x) * 0.5f, thumb_min.y + (m.thumb_h - size.y) * 0.5f);
+        painter.AddImageRounded(thumbnail->id(), min, ImVec2(min.x + size.x, min.y + size.y), ImVec2(0.0f, 0.0f),
+                                ImVec2(1.0f, 1.0f), IM_COL32_WHITE, 6.0f);
+    } else {
+        const ImVec2 icon_min(thumb_min.x + (m.thumb_w - m.icon) * 0.5f, thumb_min.y + (m.thumb_h - m.icon) * 0.5f);
+        const auto badge = file_icon_badge(entry.name);
+        paint_file_icon(ImRect(icon_min, ImVec2(icon_min.x + m.icon, icon_min.y + m.icon)), file_icon_kind(entry),
+                        entry.is_symlink, badge ? std::optional<std::string_view>(*badge) : std::nullopt, p);
+    }
 
     const FontSelection font = font_of(FontFamily::Proportional, m.name_size);
     const auto [first, second] = tile_name_lines(font, entry.name, m.width - 10.0f);
@@ -117,7 +125,8 @@ void paint_tile(const sftp::FileEntry& entry, const ImRect& tile, bool selected,
 namespace {
 
 void draw_tile(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, std::size_t i, const ImRect& tile,
-               const TileMetrics& m, float scale, Modifiers modifiers, FrameActions& actions, const UiPalette& p) {
+               const TileMetrics& m, float scale, Modifiers modifiers, FrameActions& actions,
+               const ThumbnailLoader& thumbnails, const UiPalette& p) {
     const sftp::FileEntry& entry = visible[i];
     ImGui::SetCursorScreenPos(tile.Min);
     ImGui::PushID(static_cast<int>(i));
@@ -129,7 +138,8 @@ void draw_tile(FilesViewState& view, const std::vector<sftp::FileEntry>& visible
     const bool hovered = ImGui::IsItemHovered();
     const float hover = hover_amount(ImGui::GetItemID(), hovered);
     if (ImGui::IsRectVisible(tile.Min, tile.Max))
-        paint_tile(entry, tile, view.selection.contains(entry.path), hover, m, scale, p);
+        paint_tile(entry, tile, view.selection.contains(entry.path), hover, m, scale,
+                   request_thumbnail(view.thumbnails, entry, thumbnails), p);
     if (hovered) {
         if (entry.is_dir)
             ImGui::SetTooltip("%s", entry.name.c_str());
@@ -143,8 +153,14 @@ void draw_tile(FilesViewState& view, const std::vector<sftp::FileEntry>& visible
 
 }  // namespace
 
+ImVec2 thumbnail_size(ImVec2 texture_size, ImVec2 box) {
+    if (texture_size.x <= 0.0f || texture_size.y <= 0.0f) return ImVec2(0.0f, 0.0f);
+    const float factor = std::min(box.x / texture_size.x, box.y / texture_size.y);
+    return ImVec2(texture_size.x * factor, texture_size.y * factor);
+}
+
 void tile_grid(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, const config::Settings& settings,
-               Modifiers modifiers, FrameActions& actions) {
+               Modifiers modifiers, FrameActions& actions, const ThumbnailLoader& thumbnails) {
     const float scale = settings.sftp_tile_scale;
     const TileMetrics m = tile_metrics(scale);
     const UiPalette p = ui_palette();
@@ -165,7 +181,7 @@ void tile_grid(FilesViewState& view, const std::vector<sftp::FileEntry>& visible
     const auto row_from = static_cast<std::size_t>(std::clamp(first, 0.0f, static_cast<float>(rows)));
     const auto row_to = static_cast<std::size_t>(std::clamp(last, 0.0f, static_cast<float>(rows)));
     for (std::size_t i = row_from * columns; i < std::min(row_to * columns, visible.size()); ++i)
-        draw_tile(view, visible, i, grid.rect(i), m, scale, modifiers, actions, p);
+        draw_tile(view, visible, i, grid.rect(i), m, scale, modifiers, actions, thumbnails, p);
     if (rows > 0) {
         ImGui::SetCursorScreenPos(ImVec2(origin.x, grid.origin.y + static_cast<float>(rows) * grid.pitch.y));
         ImGui::Dummy(ImVec2(1.0f, 1.0f));
@@ -175,16 +191,23 @@ void tile_grid(FilesViewState& view, const std::vector<sftp::FileEntry>& visible
     ImGui::EndChild();
 }
 
+namespace {
+constexpr float TILE_SLIDER_WIDTH = 120.0f;
+constexpr float TILE_PERCENT_WIDTH = 38.0f;
+}  // namespace
+
+float tile_size_control_width() { return TILE_PERCENT_WIDTH + TILE_SLIDER_WIDTH + 2.0f * ImGui::GetStyle().ItemSpacing.x; }
+
 void tile_size_control(config::Settings& settings) {
     const UiPalette p = ui_palette();
     const std::string percent = std::to_string(std::lround(settings.sftp_tile_scale * 100.0f)) + "%";
     const float right = ImGui::GetContentRegionMax().x;
-    ImGui::SameLine(right - 38.0f - 120.0f - ImGui::GetStyle().ItemSpacing.x);
+    ImGui::SameLine(right - TILE_PERCENT_WIDTH - TILE_SLIDER_WIDTH - ImGui::GetStyle().ItemSpacing.x);
     const Response slider = styled_slider("##tile-scale", settings.sftp_tile_scale,
                                           SliderRange{.min = kTileScaleMin, .max = kTileScaleMax, .logarithmic = true},
-                                          std::nullopt, 120.0f);
+                                          std::nullopt, TILE_SLIDER_WIDTH);
     attach_tooltip(slider, i18n::tr("Размер плиток · щипок на тачпаде или Cmd ±"));
-    ImGui::SameLine(right - 38.0f);
+    ImGui::SameLine(right - TILE_PERCENT_WIDTH);
     label(percent, font_of(FontFamily::Proportional, 12.0f), p.text_muted);
 }
 

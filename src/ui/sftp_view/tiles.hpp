@@ -39,9 +39,18 @@ float apply_tile_zoom(float scale, const ImRect& area);
 // ending in "…" when the name does not fit.
 std::pair<std::string, std::string> tile_name_lines(FontSelection font, std::string_view name, float max_width);
 
+// Draws the tiles in sight; those of images show their thumbnails, asked
+// for through `thumbnails` while the tile is in sight.
 void tile_grid(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, const config::Settings& settings,
-               Modifiers modifiers, FrameActions& actions);
+               Modifiers modifiers, FrameActions& actions, const ThumbnailLoader& thumbnails);
 
+// The size of a thumbnail of `texture_size` in a box of `box`: fitted,
+// small pictures enlarged.
+ImVec2 thumbnail_size(ImVec2 texture_size, ImVec2 box);
+
+// The room the tile-size control takes at the right end of its row, with
+// the gap before it.
+float tile_size_control_width();
 // The slider and percentage of the status line.
 void tile_size_control(config::Settings& settings);
 

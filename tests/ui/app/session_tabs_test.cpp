@@ -166,6 +166,20 @@ TEST_F(SessionTabsTest, ClosingAWindowWithUnsavedWorkAsksFirst) {
     EXPECT_EQ(toast_texts(root()), std::vector<std::string>{"of window 2"});
 }
 
+TEST_F(SessionTabsTest, RunningTransfersMakeASessionBusy) {
+    add_session_tab(root(), session("busy"));
+    ui.frames(2, frame());
+    Session& tab = root().tabs[0];
+    EXPECT_FALSE(session_busy(tab));
+    sftp::Transfer& row = tab.files.transfers.emplace_back();
+    row.progress = std::make_shared<sftp::TransferProgress>();
+    EXPECT_TRUE(session_busy(tab));
+    ui.click(centre_of("busy"), frame(), ImGuiMouseButton_Middle);
+    EXPECT_EQ(root().close_session_request, 1u);
+    row.state = sftp::TransferDoneState{"a загружен в /"};
+    EXPECT_FALSE(session_busy(tab));
+}
+
 TEST_F(SessionTabsTest, TheActiveSessionReplacesTheHomeScreen) {
     add_session_tab(root(), session("db"));
     ui.frames(3, frame());

@@ -273,7 +273,10 @@ void write_program(const std::filesystem::path& path, const std::string& script)
 TEST(HostDialog, BrowseTakesTheChosenKeyFileOrReportsThatNoChooserExists) {
     skelvane::testing::TempDir dir;
     std::filesystem::create_directories(dir / "bin");
-    write_program(dir / "bin/zenity", "echo \"$@\" > '" + (dir / "args").string() + "'\necho /keys/id_test\n");
+    // The chooser answers only with a path that exists.
+    skelvane::testing::write_file(dir / "id_test", "key");
+    write_program(dir / "bin/zenity",
+                  "echo \"$@\" > '" + (dir / "args").string() + "'\necho '" + (dir / "id_test").string() + "'\n");
     HostProfile host = saved_host();
     host.auth = AuthMethod::PublicKey;
     host.key_path = "old";
@@ -286,7 +289,7 @@ TEST(HostDialog, BrowseTakesTheChosenKeyFileOrReportsThatNoChooserExists) {
             rig.frames(1);
             return rig.dialog.profile.key_path != "old";
         }));
-        EXPECT_EQ(rig.dialog.profile.key_path, "/keys/id_test");
+        EXPECT_EQ(rig.dialog.profile.key_path, (dir / "id_test").string());
         EXPECT_NE(dir.read("args").find("--file-selection"), std::string::npos);
         EXPECT_TRUE(rig.notices.empty());
     }

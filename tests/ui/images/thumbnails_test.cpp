@@ -82,7 +82,7 @@ TEST(Thumbnails, LoadedOnceThenShownFromTheCacheUntilTheFileChanges) {
     EXPECT_EQ(loads.started[0].first, "/pics/cat.png");
     EXPECT_EQ(loads.started[0].second, (sftp::FileStamp{100, 1000}));
 
-    std::optional<ImTextureID> shown;
+    const Texture* shown = nullptr;
     ui.frame([&] {
         apply_thumbnail(cache, cat.path, loads.started[0].second, picture());
         shown = request_thumbnail(cache, cat, loads.loader());

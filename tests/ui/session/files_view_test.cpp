@@ -223,3 +223,44 @@ TEST(FilesView, TilesFilterMarqueeAndOpenInTerminal) {
 
 }  // namespace
 }  // namespace skelvane::testing
+
+namespace skelvane::testing {
+namespace {
+
+// A real picture on the server: its tile asks for the thumbnail, the answer
+// comes back as the session's event and the tile draws the texture.
+TEST(FilesView, TilesShowThumbnailsOfPicturesOnTheServer) {
+    FilesRig rig;
+    auto& s = *rig.s;
+    const std::string picture = rig.path("red.png");
+    ASSERT_EQ(std::system(("convert -size 40x20 xc:red '" + picture + "' 2>/dev/null").c_str()), 0);
+    give_to_test_user(picture);
+    rig.ctx.settings.sftp_layout = config::FilesLayout::Tiles;
+    ASSERT_TRUE(rig.connect(s));
+    ASSERT_TRUE(rig.lists(rig.root.path().string()));
+    // Events are applied inside a frame, as the window does, so that the
+    // texture goes to this window's store.
+    ASSERT_TRUE(wait_until([&] {
+        rig.ui.frame([&] {
+            rig.apply(s);
+            rig.draw()();
+        });
+        auto found = s.files.thumbnails.entries.find(picture);
+        return found != s.files.thumbnails.entries.end() && found->second.state == ui::ThumbState::Ready;
+    }));
+    EXPECT_EQ(s.files.thumbnails.in_flight, 0u);
+    const ui::Texture& texture = s.files.thumbnails.entries.at(picture).texture;
+    EXPECT_EQ(texture.width(), 40);
+    EXPECT_EQ(texture.height(), 20);
+    rig.frames(1);
+    bool drawn = false;
+    const ImDrawData& data = rig.ui.draw_data();
+    for (int l = 0; l < data.CmdListsCount; ++l)
+        for (const ImDrawCmd& cmd : data.CmdLists[l]->CmdBuffer) drawn |= cmd.TextureId == texture.id();
+    EXPECT_TRUE(drawn);
+    // Only the picture was asked for.
+    EXPECT_EQ(s.files.thumbnails.entries.size(), 1u);
+}
+
+}  // namespace
+}  // namespace skelvane::testing

@@ -34,7 +34,7 @@ struct ScrollRig {
             ImGui::SetNextWindowPos({0, 0});
             ImGui::SetNextWindowSize({700, 500});
             ImGui::Begin("files", nullptr, ImGuiWindowFlags_NoDecoration);
-            files_main_view(view, tasks, settings, 1);
+            files_main_view(view, tasks, settings, 1, {});
             ImGui::End();
         };
     }

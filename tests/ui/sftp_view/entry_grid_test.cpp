@@ -67,7 +67,7 @@ TEST(EntryGrid, AgreesWithWhatTheListAndTheTilesDraw) {
             if (layout == config::FilesLayout::List)
                 file_table(view, entries, settings, {}, actions);
             else
-                tile_grid(view, entries, settings, {}, actions);
+                tile_grid(view, entries, settings, {}, actions, {});
             ImGui::End();
         };
         ui.mouse_move({300, 300});

@@ -107,7 +107,11 @@ TEST_F(ViewRig, ResetEndsRunningTransfersAndKeepsTheListing) {
     view.transfers = {up, down};
     EXPECT_TRUE(has_running_transfers(view));
     view.sftp_error = "old";
+    view.thumbnails.entries["/a/x.png"] = {};
+    view.thumbnails.in_flight = 1;
     view.reset();
+    EXPECT_TRUE(view.thumbnails.entries.empty());
+    EXPECT_EQ(view.thumbnails.in_flight, 1u);  // its load still answers
     EXPECT_TRUE(running->cancelled);
     EXPECT_FALSE(finished->cancelled);
     EXPECT_EQ(std::get<sftp::TransferFailedState>(view.transfers[0].state).message, tr("Отменено"));
