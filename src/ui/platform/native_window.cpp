@@ -146,7 +146,9 @@ void NativeWindow::apply_pointer(const std::array<SDL_Cursor*, ImGuiMouseCursor_
     if (SDL_GetMouseFocus() != window_ && !capturing_) return;
     bool any_down = false;
     for (bool held : mouse_held_) any_down |= held;
-    if (any_down != capturing_) {
+    // SDL captures into the window that has the keyboard focus: for a press
+    // in another window that would send this window's pointer there.
+    if (any_down != capturing_ && (!any_down || SDL_GetKeyboardFocus() == window_)) {
         SDL_CaptureMouse(any_down ? SDL_TRUE : SDL_FALSE);
         capturing_ = any_down;
     }

@@ -135,6 +135,10 @@ void RepaintHandle::request_all() const { push_repaint(event_type_, EveryWindow,
 
 Result<std::unique_ptr<WindowSystem>> WindowSystem::create(FontLibrary& fonts) {
     std::unique_ptr<WindowSystem> system(new WindowSystem(fonts));
+    // SDL's own capture while a button is held goes to the window with the
+    // keyboard focus, which need not be the one pressed in: the windows
+    // capture for themselves (NativeWindow::apply_pointer).
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return std::unexpected(sdl_error("SDL video"));
     system->video_started_ = true;
     // Without a display SDL falls back to drivers that draw nowhere; only

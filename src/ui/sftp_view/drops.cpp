@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "ui/sftp_view/transfers.hpp"
+#include "ui/style/im_color.hpp"
+#include "ui/style/palette.hpp"
+
 namespace skelvane::ui {
 
 bool lies_inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
@@ -23,6 +27,19 @@ std::vector<std::filesystem::path> drops_to_upload(const std::vector<std::string
         kept.push_back(std::move(path));
     }
     return kept;
+}
+
+void accept_drops(FilesViewState& view, const FilesWindow* window, const FilesTasks& tasks) {
+    if (!window || window->dropped.empty()) return;
+    auto paths = drops_to_upload(window->dropped, view.staging_dirs);
+    if (!paths.empty()) upload_files(view, std::move(paths), view.current_dir, tasks);
+}
+
+void drop_outline(const FilesWindow* window, const ImRect& area) {
+    if (!window || !window->drop_hovering) return;
+    ImGui::GetForegroundDrawList()->AddRect(ImVec2(area.Min.x + 2.0f, area.Min.y + 2.0f),
+                                            ImVec2(area.Max.x - 2.0f, area.Max.y - 2.0f), im_color(ui_palette().accent),
+                                            6.0f, 0, 2.0f);
 }
 
 }  // namespace skelvane::ui
