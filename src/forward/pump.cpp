@@ -89,6 +89,8 @@ public:
             while ((co_await channel_.next_message()).kind != ssh::ChannelMessage::Kind::Closed) {
             }
         }
+        // A server that broke the protocol lost data of this stream.
+        if (auto broken = channel_.failure()) fail_with(Error(std::move(*broken)));
         // Closed while the client still sends: the server's side went away,
         // as with a broken pipe.
         server_closed_ = true;

@@ -22,7 +22,8 @@ inline constexpr std::size_t kPumpBufferLimit = 256 * 1024;
 // direction runs on. A clean end of both adds the bytes moved to
 // `stats.bytes`. A connection reset, a broken pipe or a channel the server
 // closed early stops both directions and ends without error, adding
-// nothing; any other error stops both and is the result. Must run on the
+// nothing; any other error, or a channel that lost data because the server
+// broke the protocol, stops both and is the result. Must run on the
 // socket's executor (a strand of its own), which the two directions share.
 asio::awaitable<Status> pump_bidirectional(asio::ip::tcp::socket& socket, ssh::Channel& channel, ForwardStats& stats);
 

@@ -90,6 +90,8 @@ asio::awaitable<Result<ssh::ExecOutput>> run_on_strand(std::shared_ptr<Run> run,
         co_return fail(i18n::tr("сервер не ответил за {secs} с", {{"secs", std::to_string(secs)}}));
     }
     if (first.index() != 0) co_return fail(i18n::tr("канал закрыт"));
+    // A server that broke the protocol cut the output short.
+    if (auto broken = channel->failure()) co_return fail(std::move(*broken));
     co_return std::move(std::get<0>(first));
 }
 

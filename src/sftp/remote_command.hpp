@@ -32,7 +32,8 @@ struct CommandOptions {
 using CancelSignal = runtime::OneShotReceiver<bool>;
 
 // Standard output and standard error together in arrival order, and the
-// exit status when the server sends one.
+// exit status when the server sends one. Output cut short by a server that
+// broke the protocol is that failure, not a result.
 asio::awaitable<Result<ssh::ExecOutput>> run_command(ssh::SshSession& session, std::string command,
                                                      CommandOptions options, std::optional<CancelSignal> cancel = {});
 

@@ -18,13 +18,7 @@ using namespace std::chrono_literals;
 struct HostileServer : ::testing::Test {
     EngineHarness harness;
 
-    std::shared_ptr<ssh::SshSession> connect(const HostileSshd& server) {
-        ScriptedUser user;
-        user.secret_answers.push_back(ssh::SecretAnswer{"any", false});
-        auto outcome = harness.connect(server.profile(), user);
-        EXPECT_TRUE(outcome.session) << outcome.failure.value_or("");
-        return outcome.session;
-    }
+    std::shared_ptr<ssh::SshSession> connect(const HostileSshd& server) { return server.connect(harness); }
 };
 
 // Everything a channel's reader gets, the reader starting only once the

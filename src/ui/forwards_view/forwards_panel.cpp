@@ -14,6 +14,7 @@
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/fields.hpp"
 #include "ui/widgets/labels.hpp"
+#include "ui/widgets/menus.hpp"
 #include "ui/widgets/text.hpp"
 
 namespace skelvane::ui::forwards_view {
@@ -114,6 +115,7 @@ ForwardsPanelActions ports_button(const ForwardsPanel& panel) {
     if (ImGui::BeginPopupEx(popup, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                        ImGuiWindowFlags_NoSavedSettings)) {
         actions = show_forwards_panel(panel);
+        close_popup_on_escape();
         ImGui::EndPopup();
     }
     return actions;

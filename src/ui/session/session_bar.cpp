@@ -14,6 +14,7 @@
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/centered.hpp"
 #include "ui/widgets/labels.hpp"
+#include "ui/widgets/menus.hpp"
 #include "ui/widgets/segmented_control.hpp"
 #include "ui/widgets/text.hpp"
 
@@ -94,6 +95,7 @@ std::optional<snippets::SnippetPick> snippets_button(const SnippetSource& source
         pick = snippets::show_snippet_picker(*source.search, source.snippets, source.connected_sessions,
                                              *source.to_all, p.text, p.text_muted);
         if (pick) ImGui::CloseCurrentPopup();
+        close_popup_on_escape();
         ImGui::EndPopup();
     }
     return pick;

@@ -5,6 +5,7 @@
 
 #include "i18n/i18n.hpp"
 #include "ui/sftp_view/drag_out.hpp"
+#include "ui/sftp_view/helper_commands.hpp"
 #include "ui/sftp_view/transfers.hpp"
 
 namespace skelvane::ui {
@@ -91,6 +92,7 @@ std::optional<session::Notice> apply_sftp_event(FilesViewState& view, session::S
     if (auto* listed = std::get_if<ev::DirListed>(&event)) return apply_listing(view, *listed);
     if (auto* moved = std::get_if<ev::MovedOrCopied>(&event)) return apply_moves(view, *moved, tasks);
     if (auto* ready = std::get_if<ev::DragReady>(&event)) return apply_drag_ready(view, *ready);
+    if (auto* done = std::get_if<ev::CommandDone>(&event)) return apply_command_done(view, *done, tasks);
     if (auto* done = std::get_if<ev::TransferDone>(&event)) return apply_transfer_done(view, *done, tasks);
     if (auto* done = std::get_if<ev::OpFinished>(&event)) {
         if (done->refresh) refresh_current_dir(view, tasks);

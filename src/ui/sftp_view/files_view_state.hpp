@@ -8,11 +8,13 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -84,10 +86,13 @@ struct TransferPicker {
     std::shared_ptr<platform::OpenFileDialog> dialog;
 };
 
-// Where the browser's tasks run and report.
+// Where the browser's tasks run and report, the session's connection (none
+// while it has none) and the system clipboard's text (unset: dropped).
 struct FilesTasks {
     session::EventSink sink;
     asio::any_io_executor executor;
+    std::shared_ptr<ssh::SshSession> ssh = nullptr;
+    std::function<void(std::string_view)> set_clipboard = nullptr;
 };
 
 struct FilesViewState {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/remote_path.hpp"
 #include "core/text.hpp"
 #include "format/value_format.hpp"
 #include "i18n/i18n.hpp"
@@ -47,7 +48,7 @@ std::optional<session::Notice> open_picker(FilesViewState& view, TransferPicker 
 
 std::string upload_label(const std::filesystem::path& local) { return "⬆ " + upload_name(local); }
 
-std::string download_label(std::string_view remote) { return "⬇ " + sftp::remote_file_name(remote); }
+std::string download_label(std::string_view remote) { return "⬇ " + std::string(remote_file_name(remote)); }
 
 void upload_files(FilesViewState& view, std::vector<std::filesystem::path> paths, std::string remote_dir,
                   const FilesTasks& tasks, std::shared_ptr<files::StagingGuard> staging_guard) {

@@ -83,4 +83,10 @@ bool begin_combo(const char* label, const char* preview) {
     return with_menu_margin([&] { return ImGui::BeginCombo(label, preview, ImGuiComboFlags_HeightLargest); });
 }
 
+void close_popup_on_escape() {
+    const ImGuiContext& g = *GImGui;
+    const bool topmost = g.OpenPopupStack.Size == g.BeginPopupStack.Size;
+    if (topmost && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) ImGui::CloseCurrentPopup();
+}
+
 }  // namespace skelvane::ui

@@ -27,5 +27,8 @@ bool begin_popup(const char* id, ImGuiWindowFlags flags = 0);
 bool begin_popup_context_item(const char* id = nullptr);
 bool begin_menu(const char* label);
 bool begin_combo(const char* label, const char* preview);
+// Called inside an open pop-up: Escape closes it when no pop-up of its own
+// is open above it, as a click outside would.
+void close_popup_on_escape();
 
 }  // namespace skelvane::ui

@@ -100,6 +100,26 @@ TEST(SessionBar, EachConnectionStateOffersItsButtons) {
     EXPECT_TRUE(rig.shows(tr("⟳ Переподключиться")));
 }
 
+TEST(SessionBar, EscapeClosesTheSnippetsAndPortsDropDowns) {
+    struct Case {
+        std::string button, inside;
+    };
+    for (const Case& c : {Case{tr("⚡ Сниппеты…"), "uptime"}, Case{tr("🔀 Порты"), tr("Запустить")}}) {
+        SCOPED_TRACE(c.button);
+        BarRig rig;
+        rig.session.state = connection_state::Connected{};
+        rig.frames(2);
+        auto button = rig.ui.find_text(c.button);
+        ASSERT_TRUE(button);
+        rig.ui.click(button->min, rig.draw());
+        rig.frames(2);
+        ASSERT_TRUE(rig.shows(c.inside));
+        rig.press(SDL_SCANCODE_ESCAPE);
+        EXPECT_FALSE(rig.shows(c.inside));
+        EXPECT_FALSE(rig.pick);
+    }
+}
+
 TEST(SessionBar, TheSearchWalksThroughMatchesAndClosesBackToTheTerminal) {
     BarRig rig;
     rig.session.state = connection_state::Connected{};
