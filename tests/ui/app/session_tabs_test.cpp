@@ -280,6 +280,11 @@ TEST_F(SessionTabsTest, ACopyIntoAClosedSessionIsReportedWhereItCameFrom) {
 
 TEST_F(SessionTabsTest, ACopyIntoAnotherSessionUploadsTheStagedFilesThere) {
     skelvane::testing::SftpPeer peer;
+    // The sessions hold a client of the peer's connection: they go first.
+    struct DropStateFirst {
+        std::unique_ptr<AppState>& state;
+        ~DropStateFirst() { state.reset(); }
+    } drop_state_first{state};
     add_session_tab(root(), session("source"));
     add_session_tab(root(), session("target"));
     Session& target = root().tabs[1];
