@@ -16,4 +16,9 @@ std::string shell_quote(std::string_view text) {
     return quoted;
 }
 
+std::string shell_quote_path(std::string_view path) {
+    if (path.starts_with('/')) return shell_quote(path);
+    return shell_quote("./" + std::string(path));
+}
+
 }  // namespace skelvane

@@ -1,5 +1,5 @@
 #pragma once
-// Which grammar colours a remote file, and the name a path shows in titles.
+// Which grammar colours a remote file.
 #include <string>
 #include <string_view>
 
@@ -10,8 +10,5 @@ namespace skelvane::editor {
 // last "." ("yml" gives "yaml"; cfg, ini, env, conf and service give "ini");
 // no extension (none, a leading dot only, or a trailing dot) gives "sh".
 std::string editor_language(std::string_view file_name);
-
-// The last component of a remote path, trailing "/" ignored; empty for "/".
-std::string_view remote_file_name(std::string_view path);
 
 }  // namespace skelvane::editor

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <functional>
 
+#include "core/remote_path.hpp"
 #include "core/text.hpp"
 #include "editor/editor_command.hpp"
-#include "editor/editor_language.hpp"
 #include "editor/limits.hpp"
 #include "i18n/i18n.hpp"
 #include "platform/files.hpp"
@@ -55,7 +55,7 @@ asio::awaitable<Result<std::filesystem::path>> open_copy(const editor::ExternalE
     if (!content) co_return std::unexpected(std::move(content.error()));
     // The remote name cannot leave the edit's folder: "..", "/" and control
     // characters do not survive sanitizing.
-    std::filesystem::path copy = job.folder / sftp::sanitize_local_name(editor::remote_file_name(remote_path));
+    std::filesystem::path copy = job.folder / sftp::sanitize_local_name(remote_file_name(remote_path));
     // Bound, not captured: g++ 12 mishandles a lambda's init-captures in a
     // coroutine's co_await expression.
     co_return co_await runtime::run_blocking(

@@ -86,12 +86,17 @@ asio::awaitable<void> run_remote_command(EventSink sink, std::shared_ptr<ssh::Ss
         done.result = std::unexpected(ran.error().render());
     } else {
         auto output = std::string(trim_white_space(decode_utf8_lossy(ran->output)));
-        if (ran->exit_status == 0u)
-            done.result = std::move(output);
-        else
+        if (ran->exit_status == 0u) {
+            auto result = sftp::command_result(command.output, output);
+            if (result)
+                done.result = std::move(*result);
+            else
+                done.result = std::unexpected(result.error().render());
+        } else {
             done.result = std::unexpected(i18n::tr(
                 "команда завершилась с кодом {code}: {output}",
                 {{"code", ran->exit_status ? std::to_string(*ran->exit_status) : "?"}, {"output", output}}));
+        }
     }
     sink.send(std::move(done));
 }

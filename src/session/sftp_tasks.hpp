@@ -18,6 +18,7 @@
 
 #include "session/event_sink.hpp"
 #include "sftp/file_entry.hpp"
+#include "sftp/helper_commands.hpp"
 #include "sftp/remote_command.hpp"
 #include "sftp/staging.hpp"
 #include "sftp/transfer.hpp"
@@ -70,9 +71,11 @@ struct RemoteCommand {
     std::string name;     // the entry's name
     bool copy_output = false;
     bool refresh = false;
+    sftp::CommandOutput output = sftp::CommandOutput::Text;
 };
-// CommandDone labelled "{title}: {name}": the trimmed output (its first MiB)
-// on exit status 0, else "команда завершилась с кодом {code}: {output}".
+// CommandDone labelled "{title}: {name}": on exit status 0 the trimmed
+// output (its first MiB) read as `output` says, else "команда завершилась с
+// кодом {code}: {output}".
 asio::awaitable<void> run_remote_command(EventSink sink, std::shared_ptr<ssh::SshSession> ssh, RemoteCommand command);
 
 // ---- transfers: each ends with the event of its row (TransferDone,

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "core/remote_path.hpp"
 #include "i18n/i18n.hpp"
 #include "platform/transfer_files.hpp"
 #include "runtime/blocking.hpp"

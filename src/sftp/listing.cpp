@@ -48,7 +48,7 @@ std::string kind_text(std::string_view name) {
 std::weak_ordering compare_file_entries(const FileEntry& a, const FileEntry& b, config::SortKey key, bool descending) {
     return compare_entries_by(
         a, b, key, descending, [](const FileEntry& x, const FileEntry& y) { return natural_cmp(x.name, y.name); },
-        [](const FileEntry& x) { return kind_text(x.name); });
+        [](const FileEntry& x, const FileEntry& y) { return kind_text(x.name) <=> kind_text(y.name); });
 }
 
 void sort_file_entries(std::vector<FileEntry>& entries, config::SortKey key, bool descending) {

@@ -30,17 +30,17 @@ std::string kind_text(std::string_view name);
 
 // Folders first; then the key, reversed when descending; then the names in
 // natural order, ascending. `names` (natural_cmp of two entries' names) and
-// `kind` (kind_text of an entry's name) may answer from forms prepared once.
-template <class NameOrder, class Kind>
+// `kinds` (of their kind_text) may answer from forms prepared once.
+template <class NameOrder, class KindOrder>
 std::weak_ordering compare_entries_by(const FileEntry& a, const FileEntry& b, config::SortKey key, bool descending,
-                                      const NameOrder& names, const Kind& kind) {
+                                      const NameOrder& names, const KindOrder& kinds) {
     if (a.is_dir != b.is_dir) return a.is_dir ? std::weak_ordering::less : std::weak_ordering::greater;
     std::weak_ordering by_key = std::weak_ordering::equivalent;
     switch (key) {
         case config::SortKey::Name: by_key = names(a, b); break;
         case config::SortKey::Size: by_key = a.size <=> b.size; break;
         case config::SortKey::Modified: by_key = a.mtime <=> b.mtime; break;
-        case config::SortKey::Kind: by_key = std::string_view(kind(a)) <=> std::string_view(kind(b)); break;
+        case config::SortKey::Kind: by_key = kinds(a, b); break;
         case config::SortKey::Permissions:
             by_key = (a.permissions.value_or(0) & 0xFFF) <=> (b.permissions.value_or(0) & 0xFFF);
             break;

@@ -20,12 +20,6 @@ std::string remote_parent(std::string_view path) {
     return std::string(path.substr(0, slash));
 }
 
-std::string remote_file_name(std::string_view path) {
-    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
-    auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 std::string sanitize_local_name(std::string_view name) {
     std::string out;
     for (std::size_t pos = 0; pos < name.size();) {

@@ -13,10 +13,6 @@ std::string join_remote_path(std::string_view folder, std::string_view name);
 // "/" when only the leading one is left.
 std::string remote_parent(std::string_view path);
 
-// The last component after trailing "/" are removed (the whole text without
-// a "/"; empty for "/").
-std::string remote_file_name(std::string_view path);
-
 // A remote name made safe as one local file name: '"' * : < > ? \ | "/",
 // NUL and the other control characters (below 32 and 127 to 159) become
 // "_"; trailing dots and blanks are cut; an empty result becomes "_". The

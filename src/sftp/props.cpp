@@ -32,9 +32,7 @@ std::optional<std::uint64_t> number(std::string_view text) {
 }  // namespace
 
 std::string props_script(std::string_view path, bool folder) {
-    std::string target(path);
-    if (!target.starts_with('/')) target = "./" + target;
-    std::string script = "P=" + shell_quote(target) + std::string(kOwnerPart);
+    std::string script = "P=" + shell_quote_path(path) + std::string(kOwnerPart);
     if (folder) script += "; L=" + std::to_string(kPropsCommandLimit) + std::string(kFolderPart);
     return "sh -c " + shell_quote(script);
 }

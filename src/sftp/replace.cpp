@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/remote_path.hpp"
 #include "platform/random.hpp"
 #include "sftp/file_entry.hpp"
 #include "sftp/paths.hpp"
@@ -19,7 +20,7 @@ std::string hidden_name_beside(const std::string& target) {
         suffix += digits[byte >> 4];
         suffix += digits[byte & 15];
     }
-    return join_remote_path(remote_parent(target), "." + remote_file_name(target) + "." + suffix + ".tmp");
+    return join_remote_path(remote_parent(target), "." + std::string(remote_file_name(target)) + "." + suffix + ".tmp");
 }
 
 asio::awaitable<Result<Replacement>> in_place(std::shared_ptr<SftpClient> client, std::string target, bool existed) {

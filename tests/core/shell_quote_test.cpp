@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "fixtures/sshd.hpp"
 
 namespace skelvane {
@@ -16,6 +20,13 @@ TEST(ShellQuote, TheShellSeesTheExactText) {
         auto echoed = testing::run_program({"sh", "-c", "printf %s " + shell_quote(text)});
         EXPECT_EQ(echoed.output, text);
     }
+}
+
+// Relative paths cannot pass for options or for standard input.
+TEST(ShellQuote, RelativePathsGetADotSlash) {
+    for (auto [path, quoted] : std::vector<std::pair<std::string, std::string>>{
+             {"/srv/-x", "'/srv/-x'"}, {"-rf", "'./-rf'"}, {"-", "'./-'"}, {"a/it's", "'./a/it'\\''s'"}})
+        EXPECT_EQ(shell_quote_path(path), quoted) << path;
 }
 
 }  // namespace

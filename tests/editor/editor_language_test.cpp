@@ -30,14 +30,5 @@ TEST(EditorLanguage, KeysOfFileNames) {
     for (const Case& c : cases) EXPECT_EQ(editor_language(c.name), c.key) << c.name;
 }
 
-TEST(EditorLanguage, FileNamesOfRemotePaths) {
-    EXPECT_EQ(remote_file_name("/etc/nginx/nginx.conf"), "nginx.conf");
-    EXPECT_EQ(remote_file_name("/srv/app//"), "app");
-    EXPECT_EQ(remote_file_name("notes.txt"), "notes.txt");
-    EXPECT_EQ(remote_file_name("/"), "");
-    EXPECT_EQ(remote_file_name("///"), "");
-    EXPECT_EQ(remote_file_name(""), "");
-}
-
 }  // namespace
 }  // namespace skelvane::editor

@@ -15,9 +15,6 @@ TEST(RemotePaths, JoinAndParent) {
              {"/home/u/docs/", "/home/u"}, {"/home", "/"}, {"/", "/"}, {"docs", "."}, {"a/b", "a"}, {"", "/"}}) {
         EXPECT_EQ(remote_parent(path), parent) << path;
     }
-    EXPECT_EQ(remote_file_name("/srv/data/"), "data");
-    EXPECT_EQ(remote_file_name("/"), "");
-    EXPECT_EQ(remote_file_name("plain"), "plain");
 }
 
 // Every result is one safe name: never a path, never "." or "..".

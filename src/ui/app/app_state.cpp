@@ -1,5 +1,10 @@
 #include "ui/app/app_state.hpp"
 
+#include <imgui.h>
+
+#include <string>
+#include <string_view>
+
 #include "config/config_files.hpp"
 #include "core/log.hpp"
 #include "i18n/language_choice.hpp"
@@ -79,6 +84,11 @@ Result<std::unique_ptr<AppState>> create_app_state(StartServices services) {
     state->session_ctx.known_hosts = std::move(known_hosts);
     state->session_ctx.settings = state->settings;
     state->session_ctx.secrets = std::move(secrets.store);
+    // Events are applied inside a window's frame, so its toolkit context
+    // (and with it the window system's clipboard) is at hand.
+    state->session_ctx.set_clipboard = [](std::string_view text) {
+        if (ImGui::GetCurrentContext()) ImGui::SetClipboardText(std::string(text).c_str());
+    };
     return state;
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <algorithm>
 
+#include "core/remote_path.hpp"
 #include "editor/editor_language.hpp"
 #include "i18n/i18n.hpp"
 
@@ -18,7 +19,7 @@ EditorDoc* find_doc(std::vector<EditorDoc>& docs, std::uint64_t id) {
     return found == docs.end() ? nullptr : &*found;
 }
 
-std::string file_name(std::string_view path) { return std::string(editor::remote_file_name(path)); }
+std::string file_name(std::string_view path) { return std::string(remote_file_name(path)); }
 
 EditEventResult apply_opened(EditorLists lists, const EditorOpened& opened) {
     if (!opened.result)

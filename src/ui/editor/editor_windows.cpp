@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "editor/editor_language.hpp"
+#include "core/remote_path.hpp"
 #include "i18n/i18n.hpp"
 #include "ui/style/color.hpp"
 #include "ui/style/im_color.hpp"
@@ -101,7 +101,7 @@ void show_editor_windows(std::vector<EditorDoc>& docs, const EditorWindowsContex
     for (EditorDoc& doc : docs) {
         if (!doc.open) continue;
         const std::string title =
-            fmt::format("{}{} — {}###editor-{}-{}", doc.dirty() ? "* " : "", editor::remote_file_name(doc.path),
+            fmt::format("{}{} — {}###editor-{}-{}", doc.dirty() ? "* " : "", remote_file_name(doc.path),
                         context.host, context.session_id, doc.id);
         ImGui::SetNextWindowSize(EDITOR_WINDOW_SIZE, ImGuiCond_FirstUseEver);
         ImGui::SetNextWindowPos(context.centre, ImGuiCond_FirstUseEver, {0.5f, 0.5f});

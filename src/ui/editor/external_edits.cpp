@@ -6,8 +6,8 @@
 #include <ctime>
 
 #include "core/log.hpp"
+#include "core/remote_path.hpp"
 #include "editor/editor_command.hpp"
-#include "editor/editor_language.hpp"
 #include "i18n/i18n.hpp"
 #include "platform/files.hpp"
 #include "ui/style/color.hpp"
@@ -34,7 +34,7 @@ void delete_copy_folder(const ExternalEdit& edit) {
 }
 
 std::string file_name_of(const ExternalEdit& edit) {
-    return std::string(editor::remote_file_name(edit.remote_path->get()));
+    return std::string(remote_file_name(edit.remote_path->get()));
 }
 
 }  // namespace

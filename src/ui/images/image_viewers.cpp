@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/editor_language.hpp"
+#include "core/remote_path.hpp"
 #include "format/value_format.hpp"
 #include "ui/style/im_color.hpp"
 #include "ui/style/palette.hpp"
@@ -68,7 +68,7 @@ void viewer_contents(const ImageViewer& viewer) {
 void show_image_viewers(std::vector<ImageViewer>& viewers, std::uint64_t session_id, std::string_view host,
                         ImVec2 centre) {
     for (ImageViewer& viewer : viewers) {
-        const std::string title = fmt::format("{} — {}###image-viewer-{}-{}", editor::remote_file_name(viewer.path),
+        const std::string title = fmt::format("{} — {}###image-viewer-{}-{}", remote_file_name(viewer.path),
                                               host, session_id, viewer.id);
         ImGui::SetNextWindowSize(VIEWER_WINDOW_SIZE, ImGuiCond_FirstUseEver);
         ImGui::SetNextWindowPos(centre, ImGuiCond_FirstUseEver, {0.5f, 0.5f});

@@ -104,8 +104,10 @@ public:
     Session& operator=(Session&&) noexcept;
 
     session::EventSink event_sink(const session::SessionContext& ctx) const;
-    // The sink and runtime the file browser's tasks get.
-    FilesTasks files_tasks(const session::SessionContext& ctx) const { return {event_sink(ctx), ctx.executor}; }
+    // The sink, runtime, connection and clipboard the file browser's tasks get.
+    FilesTasks files_tasks(const session::SessionContext& ctx) const {
+        return {event_sink(ctx), ctx.executor, ssh, ctx.set_clipboard};
+    }
 
     // Connects, or reconnects on the same record: the old connection's work
     // stops, the terminal keeps its contents.

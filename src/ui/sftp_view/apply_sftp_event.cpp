@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "i18n/i18n.hpp"
+#include "ui/sftp_view/helper_commands.hpp"
 #include "ui/sftp_view/transfers.hpp"
 
 namespace skelvane::ui {
@@ -86,8 +87,13 @@ std::optional<session::Notice> apply_sftp_event(FilesViewState& view, session::S
         view.sftp_error = failed->message;
         return session::Notice{"SFTP: " + failed->message, true};
     }
-    if (auto* listed = std::get_if<ev::DirListed>(&event)) return apply_listing(view, *listed);
+    if (auto* listed = std::get_if<ev::DirListed>(&event)) {
+        auto notice = apply_listing(view, *listed);
+        if (std::exchange(view.relist_after_listing, false)) refresh_current_dir(view, tasks);
+        return notice;
+    }
     if (auto* moved = std::get_if<ev::MovedOrCopied>(&event)) return apply_moves(view, *moved, tasks);
+    if (auto* done = std::get_if<ev::CommandDone>(&event)) return apply_command_done(view, *done, tasks);
     if (auto* done = std::get_if<ev::TransferDone>(&event)) return apply_transfer_done(view, *done, tasks);
     if (auto* done = std::get_if<ev::OpFinished>(&event)) {
         if (done->refresh) refresh_current_dir(view, tasks);

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/remote_path.hpp"
 #include "core/text.hpp"
 #include "format/value_format.hpp"
 #include "i18n/i18n.hpp"
@@ -35,7 +36,7 @@ std::string mode_label(std::uint32_t mode) {
 std::string delete_question(const std::vector<std::string>& paths) {
     if (paths.size() == 1)
         return tr("«{name}» будет удалён без возможности восстановления.",
-                  {{"name", sftp::remote_file_name(paths.front())}});
+                  {{"name", std::string(remote_file_name(paths.front()))}});
     return tr("Будет удалено объектов: {n}. Это необратимо.", {{"n", std::to_string(paths.size())}});
 }
 
@@ -162,7 +163,7 @@ void permission_boxes(std::uint32_t& mode) {
 
 void chmod_form_body(FormFrame& frame, files_dialog::Chmod& form) {
     dialog_title(tr("Права доступа"));
-    label(form.paths.size() == 1 ? sftp::remote_file_name(form.paths.front())
+    label(form.paths.size() == 1 ? std::string(remote_file_name(form.paths.front()))
                                  : tr("Объектов: {n}", {{"n", std::to_string(form.paths.size())}}),
           body_font(), ui_palette().text);
     permission_boxes(form.mode);

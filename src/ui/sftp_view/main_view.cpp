@@ -18,6 +18,7 @@
 #include "ui/file_icons/file_icon_kind.hpp"
 #include "ui/file_icons/file_icon_paint.hpp"
 #include "ui/sftp_view/file_forms.hpp"
+#include "ui/sftp_view/helper_commands.hpp"
 #include "ui/sftp_view/tiles.hpp"
 #include "ui/sftp_view/transfers.hpp"
 #include "ui/style/color.hpp"
@@ -194,8 +195,7 @@ std::optional<std::string> terminal_cd_line(std::string_view path) {
     // The shell reads these bytes as keys: a CR would run what follows.
     if (std::ranges::any_of(path, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
         return std::nullopt;
-    const std::string target = path.starts_with('/') ? std::string(path) : "./" + std::string(path);
-    return "cd " + shell_quote(target) + "\r";
+    return "cd " + shell_quote_path(path) + "\r";
 }
 
 namespace {
@@ -238,15 +238,11 @@ void view_keys(FilesViewState& view, const std::vector<sftp::FileEntry>& visible
 
 namespace {
 
-// `selected`: the number of selected paths; several get the labels for all.
-// True when an item was chosen.
-bool entry_menu(const sftp::FileEntry& entry, std::size_t selected, FrameActions& actions) {
+// `selected`: how many paths are selected; several get the labels for all.
+void entry_menu(const sftp::FileEntry& entry, std::size_t selected, FrameActions& actions) {
     const bool several = selected > 1;
-    bool chosen = false;
     const auto item = [&](const std::string& label, EntryAction action) {
-        if (!ImGui::MenuItem(label.c_str())) return;
-        actions.entry_action = std::pair{action, entry};
-        chosen = true;
+        if (ImGui::MenuItem(label.c_str())) actions.entry_action = std::pair{action, entry};
     };
     if (entry.is_dir) {
         item(tr("📂 Открыть"), EntryAction::OpenFolder);
@@ -258,6 +254,7 @@ bool entry_menu(const sftp::FileEntry& entry, std::size_t selected, FrameActions
     }
     ImGui::Separator();
     if (several) item(tr("⬇ Скачать выбранные…"), EntryAction::Download);
+    if (!several) more_submenu(entry, actions);
     if (!several) item(tr("⬇ Скачать…"), EntryAction::Download);
     if (!several) item(tr("✏ Переименовать"), EntryAction::Rename);
     item(tr("🔒 Права доступа…"), EntryAction::Permissions);
@@ -265,7 +262,6 @@ bool entry_menu(const sftp::FileEntry& entry, std::size_t selected, FrameActions
     item(several ? tr("🗄 Свойства выбранных…") : tr("🗄 Свойства…"), EntryAction::Properties);
     ImGui::Separator();
     item(several ? tr("🗑 Удалить выбранные") : tr("🗑 Удалить"), EntryAction::Delete);
-    return chosen;
 }
 
 void background_menu(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, const FilesTasks& tasks) {
@@ -323,6 +319,10 @@ void carry_out(FilesViewState& view, const FilesTasks& tasks, EntryAction action
             ImGui::SetClipboardText(entry.path.c_str());
             out.notice = session::Notice{tr("Скопировано: {path}", {{"path", entry.path}}), false};
             return;
+        case EntryAction::Compress:
+        case EntryAction::Extract:
+        case EntryAction::Sha256:
+        case EntryAction::FolderSize: start_helper_command(action, entry, tasks); return;
         case EntryAction::OpenInTerminal:
             if (auto line = terminal_cd_line(entry.path))
                 out.terminal_input = std::move(*line);
@@ -490,9 +490,10 @@ MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, co
     }
     if (view.menu_entry && !ImGui::IsPopupOpen("files-entry-menu")) ImGui::OpenPopup("files-entry-menu");
     if (begin_popup("files-entry-menu")) {
-        // An item chosen closes the menu: it must not open again next frame.
-        if (entry_menu(*view.menu_entry, view.selection.size(), actions)) view.menu_entry.reset();
+        entry_menu(*view.menu_entry, view.selection.size(), actions);
         ImGui::EndPopup();
+        // A chosen item closed it: it must not open again next frame.
+        if (!ImGui::IsPopupOpen("files-entry-menu")) view.menu_entry.reset();
     } else {
         view.menu_entry.reset();
     }

@@ -26,6 +26,10 @@ enum class EntryAction : std::uint8_t {
     Delete,
     CopyPath,
     Properties,
+    Compress,
+    Extract,
+    Sha256,
+    FolderSize,
 };
 
 // Where every visible entry lies, drawn or not: entry i in row i / columns

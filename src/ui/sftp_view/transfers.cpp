@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/remote_path.hpp"
 #include "core/text.hpp"
 #include "format/value_format.hpp"
 #include "i18n/i18n.hpp"
@@ -47,7 +48,7 @@ std::optional<session::Notice> open_picker(FilesViewState& view, TransferPicker 
 
 std::string upload_label(const std::filesystem::path& local) { return "⬆ " + upload_name(local); }
 
-std::string download_label(std::string_view remote) { return "⬇ " + sftp::remote_file_name(remote); }
+std::string download_label(std::string_view remote) { return "⬇ " + std::string(remote_file_name(remote)); }
 
 void upload_files(FilesViewState& view, std::vector<std::filesystem::path> paths, std::string remote_dir,
                   const FilesTasks& tasks, std::shared_ptr<files::StagingGuard> staging_guard) {
@@ -130,7 +131,7 @@ std::optional<session::Notice> apply_transfer_done(FilesViewState& view, session
         if (!(row->progress && row->progress->cancelled)) notice = session::Notice{row->label + ": " + done.result.error(), true};
         row->state = sftp::TransferFailedState{std::move(done.result.error())};
     }
-    if (row->is_upload) refresh_current_dir(view, tasks);
+    if (row->is_upload) relist_current_dir(view, tasks);
     return notice;
 }
 

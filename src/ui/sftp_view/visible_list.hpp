@@ -2,8 +2,9 @@
 // The entries the list and the tiles show: the listing filtered by the
 // hidden-file rule and the filter text, then sorted. Kept between frames and
 // built again only when the listing, the sort key, its direction, the filter
-// or the hidden-file rule changes; each name's lower-case forms (for the
-// filter, the name order and the kind order) are made once per listing.
+// or the hidden-file rule changes. Per listing, each name's lower-case form
+// (for the filter) and its places in the name order and in the kind order
+// are found once, so that a sort compares numbers.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include "config/settings.hpp"
-#include "core/text_order.hpp"
 #include "sftp/file_entry.hpp"
 
 namespace skelvane::ui {
@@ -45,12 +45,14 @@ private:
         bool show_hidden = false;
         bool operator==(const Source&) const = default;
     };
-    // Made when first needed for this listing; empty otherwise.
+    // Made when first needed for this listing; empty otherwise. A rank is
+    // an entry's place among the listing's distinct names (natural order) or
+    // kind texts (byte order): equal ones share it.
     struct Prepared {
         ListingId listing;
         std::vector<std::string> lower_names;
-        std::vector<NaturalKey> name_keys;
-        std::vector<std::string> kinds;
+        std::vector<std::uint32_t> name_ranks;
+        std::vector<std::uint32_t> kind_ranks;
     };
 
     void prepare(const std::vector<sftp::FileEntry>& listing, const Source& source);

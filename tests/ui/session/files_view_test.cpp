@@ -221,6 +221,75 @@ TEST(FilesView, TilesFilterMarqueeAndOpenInTerminal) {
     EXPECT_TRUE(rig.wait_for_text(s, "\n" + rig.path("Папка") + "\n"));
 }
 
+std::string first_field(const std::string& text) { return text.substr(0, text.find('\t')); }
+
+// Chooses `item` of the entry's "🚀 Ещё" submenu, which does not offer `absent`.
+void more_item(FilesRig& rig, std::string_view entry, std::string_view item, std::string_view absent = {}) {
+    const auto row = rig.ui.find_exact(entry);
+    ASSERT_TRUE(row) << entry;
+    rig.ui.click(row->centre(), rig.draw(), ImGuiMouseButton_Right);
+    rig.frames(2);
+    const auto more = rig.ui.find_exact(tr("🚀 Ещё"));
+    ASSERT_TRUE(more);
+    rig.ui.mouse_move(more->centre());
+    rig.frames(3);
+    if (!absent.empty()) {
+        EXPECT_FALSE(rig.shows(absent)) << absent;
+    }
+    rig.click_text(item);
+}
+
+TEST(FilesView, HelperCommandsRunOnTheServer) {
+    FilesRig rig;
+    auto& s = *rig.s;
+    rig.file("-x");
+    ASSERT_TRUE(rig.connect(s));
+    ASSERT_TRUE(rig.lists(rig.root.path().string()));
+    const auto notice_after = [&](std::size_t before) {
+        EXPECT_TRUE(rig.run_until(s, [&] { return rig.notices.size() > before; }));
+        return rig.notices.size() > before ? rig.notices.back() : ui::Notice{};
+    };
+
+    // A file's menu offers no folder size, a folder's no SHA-256.
+    more_item(rig, "-x", tr("🔐 SHA-256"), tr("🔢 Размер папки"));
+    const auto sha = notice_after(0);
+    const auto digest = run_program({"sha256sum"}, "-x").output.substr(0, 64);
+    EXPECT_EQ(sha, (ui::Notice{tr("SHA-256 скопирован") + ": -x — " + digest, false}));
+    EXPECT_EQ(rig.clipboard, std::vector<std::string>{digest});
+
+    more_item(rig, "Папка", tr("🔢 Размер папки"), tr("🔐 SHA-256"));
+    const auto size = notice_after(1);
+    EXPECT_EQ(size.text, tr("Размер папки") + ": Папка — " + first_field(run_program({"du", "-sh", rig.path("Папка")}).output));
+    EXPECT_FALSE(size.error);
+
+    // Compress, then extract what was removed meanwhile; both list the folder again.
+    more_item(rig, "Папка", tr("📦 Сжать в .tar.gz"), tr("📦 Распаковать здесь"));
+    EXPECT_EQ(notice_after(2), (ui::Notice{tr("Архив создан") + ": Папка", false}));
+    ASSERT_TRUE(rig.run_until(s, [&] { rig.frames(1); return rig.shows("Папка.tar.gz"); }));
+    fs::remove_all(rig.root / "Папка");
+    more_item(rig, "Папка.tar.gz", tr("📦 Распаковать здесь"));
+    EXPECT_EQ(notice_after(3), (ui::Notice{tr("Архив распакован") + ": Папка.tar.gz", false}));
+    EXPECT_TRUE(fs::exists(rig.root / "Папка" / "inner.txt"));
+
+    // A failure names the action and the entry; nothing goes to the clipboard.
+    fs::remove(rig.root / "-x");
+    more_item(rig, "-x", tr("🔐 SHA-256"));
+    const auto failed = notice_after(4);
+    EXPECT_TRUE(failed.error);
+    EXPECT_TRUE(failed.text.starts_with(tr("SHA-256 скопирован") + ": -x: ")) << failed.text;
+    EXPECT_EQ(rig.clipboard.size(), 1u);
+
+    // With two entries selected the submenu is not offered.
+    rig.click_text("Папка");
+    rig.ui.key(SDL_SCANCODE_LCTRL, true);
+    rig.click_text("É.txt");
+    rig.ui.key(SDL_SCANCODE_LCTRL, false);
+    rig.ui.click(rig.ui.find_exact("É.txt")->centre(), rig.draw(), ImGuiMouseButton_Right);
+    rig.frames(2);
+    EXPECT_TRUE(rig.shows(tr("🔗 Копировать путь")));
+    EXPECT_FALSE(rig.shows(tr("🚀 Ещё")));
+}
+
 }  // namespace
 }  // namespace skelvane::testing
 

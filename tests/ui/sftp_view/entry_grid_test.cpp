@@ -95,3 +95,68 @@ TEST(EntryGrid, AgreesWithWhatTheListAndTheTilesDraw) {
 
 }  // namespace
 }  // namespace skelvane::ui
+
+namespace skelvane::ui {
+namespace {
+
+// A hostile listing: control bytes, ill-formed UTF-8, a 4 KiB name, '/' and
+// ".." in names, no attributes, extreme values, duplicates. Every key in
+// both directions, list and tiles, with the pointer over each entry drawn
+// (tooltips): drawn without a crash, every entry placed.
+TEST(EntryGrid, AHostileListingDraws) {
+    const config::HostProfile profile;
+    FilesViewState view{profile};
+    std::vector<sftp::FileEntry> listing;
+    const auto add = [&](std::string name, bool dir = false) {
+        sftp::FileEntry e;
+        e.path = "/d/" + name;
+        e.name = std::move(name);
+        e.is_dir = dir;
+        listing.push_back(std::move(e));
+    };
+    add("ctl\x01\r\n\x7f");
+    add("\xff\xfe\xc3 broken");
+    add(std::string(4096, 'W'));
+    add(std::string(2048, 'x') + "\xe2\x82");  // cut inside a character
+    add("../..", true);
+    add("a/b");
+    add("");
+    add("dup");
+    add("dup");
+    add("İİİ.PNG");
+    listing[1].permissions = 0xFFFFFFFFu;
+    listing[1].mtime = 0xFFFFFFFFu;
+    listing[1].size = ~std::uint64_t{0};
+    listing[2].mtime = 0;
+    listing[2].permissions = 0;
+    view.entries = listing;
+    view.listed_once = true;
+    const FilesTasks tasks{session::EventSink({}, nullptr, nullptr, 1, 1), {}};
+    config::Settings settings;
+    settings.show_hidden_files = true;
+    testing::HeadlessUi ui;
+    for (const auto layout : {config::FilesLayout::List, config::FilesLayout::Tiles})
+        for (const auto key : {config::SortKey::Name, config::SortKey::Size, config::SortKey::Modified,
+                               config::SortKey::Kind, config::SortKey::Permissions})
+            for (const bool descending : {false, true}) {
+                settings.sftp_layout = layout;
+                settings.sftp_sort = key;
+                settings.sftp_sort_descending = descending;
+                const auto draw = [&] {
+                    ImGui::SetNextWindowPos({0, 0});
+                    ImGui::SetNextWindowSize({500, 700});
+                    ImGui::Begin("hostile", nullptr, ImGuiWindowFlags_NoDecoration);
+                    config::Settings copy = settings;
+                    files_main_view(view, tasks, copy, 1, {});
+                    ImGui::End();
+                };
+                for (float y = 20; y < 700; y += 25) {
+                    ui.mouse_move({60, y});
+                    ui.frames(1, draw);
+                }
+                EXPECT_EQ(visible_entries(view, settings).size(), listing.size());
+            }
+}
+
+}  // namespace
+}  // namespace skelvane::ui
