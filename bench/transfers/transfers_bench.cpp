@@ -106,8 +106,11 @@ double drop_and_watch(std::shared_ptr<sftp::SftpClient> client, runtime::IoRunti
     };
 
     screen.frames(2, draw);
-    static const double before_drop = peak_rss_mib();
-    std::printf("peak RSS before the first drop (fonts, server, files listed): %.1f MiB\n", before_drop);
+    static const bool told = [] {
+        std::printf("peak RSS before the first drop (fonts, server, files made): %.1f MiB\n", peak_rss_mib());
+        return true;
+    }();
+    (void)told;
     const auto start = Clock::now();
     ui::upload_files(view, files, remote.string(), tasks);
     // Opens the popup with the strip's button, then watches.

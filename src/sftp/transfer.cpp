@@ -6,15 +6,11 @@
 #include "platform/work_folder.hpp"
 
 namespace skelvane::sftp {
-namespace {
-
-int precedence(const Transfer& t) {
+int transfer_row_rank(const Transfer& t) {
     if (std::holds_alternative<TransferRunningState>(t.state)) return 0;
     if (std::holds_alternative<TransferFailedState>(t.state) && !(t.progress && t.progress->cancelled)) return 1;
     return 2;
 }
-
-}  // namespace
 
 Status check_cancelled(const TransferProgress& progress) {
     if (progress.cancelled.load()) return fail(i18n::tr("Отменено"));
@@ -22,7 +18,7 @@ Status check_cancelled(const TransferProgress& progress) {
 }
 
 bool transfer_row_order(const Transfer& a, const Transfer& b) {
-    const int pa = precedence(a), pb = precedence(b);
+    const int pa = transfer_row_rank(a), pb = transfer_row_rank(b);
     if (pa != pb) return pa < pb;
     return a.id > b.id;
 }

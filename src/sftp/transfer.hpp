@@ -48,6 +48,8 @@ struct Transfer {
 // Running rows first, then failed ones, then finished and cancelled ones
 // (failed with the cancel flag set); the newest (highest id) first within each.
 bool transfer_row_order(const Transfer& a, const Transfer& b);
+// The group of a row in that order: 0 running, 1 failed, 2 finished or cancelled.
+int transfer_row_rank(const Transfer& row);
 // Sorts indices into `transfers` stably by transfer_row_order.
 void stable_sort_transfer_rows(std::vector<std::size_t>& rows, const std::vector<Transfer>& transfers);
 

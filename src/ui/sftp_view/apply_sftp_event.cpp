@@ -43,6 +43,11 @@ std::optional<session::Notice> apply_moves(FilesViewState& view, const ev::Moved
     view.selection.clear();
     forget_moved_copies(view, e.moved);
     clear_thumbnails(view.thumbnails);
+    // Properties of something that moved would show where it no longer is.
+    if (view.props_dialog && std::ranges::any_of(view.props_dialog->entries, [&](const sftp::FileEntry& entry) {
+            return remap_moved_path(e.moved, entry.path).has_value();
+        }))
+        view.props_dialog.reset();
     refresh_current_dir(view, tasks);
     std::string_view dir = e.target_dir;
     while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
@@ -89,7 +94,11 @@ std::optional<session::Notice> apply_sftp_event(FilesViewState& view, session::S
         view.sftp_error = failed->message;
         return session::Notice{"SFTP: " + failed->message, true};
     }
-    if (auto* listed = std::get_if<ev::DirListed>(&event)) return apply_listing(view, *listed);
+    if (auto* listed = std::get_if<ev::DirListed>(&event)) {
+        auto notice = apply_listing(view, *listed);
+        if (std::exchange(view.relist_after_listing, false)) refresh_current_dir(view, tasks);
+        return notice;
+    }
     if (auto* moved = std::get_if<ev::MovedOrCopied>(&event)) return apply_moves(view, *moved, tasks);
     if (auto* ready = std::get_if<ev::DragReady>(&event)) return apply_drag_ready(view, *ready);
     if (auto* done = std::get_if<ev::CommandDone>(&event)) return apply_command_done(view, *done, tasks);

@@ -24,6 +24,7 @@ void FilesViewState::reset() {
     sftp_opening = false;
     sftp_error.reset();
     loading = false;
+    relist_after_listing = false;
     listed_once = false;
     first_listing_since.reset();
     clear_thumbnails(thumbnails);
@@ -46,6 +47,13 @@ void refresh_listing(FilesViewState& view, std::string path, const FilesTasks& t
 }
 
 void refresh_current_dir(FilesViewState& view, const FilesTasks& tasks) { refresh_listing(view, view.current_dir, tasks); }
+
+void relist_current_dir(FilesViewState& view, const FilesTasks& tasks) {
+    if (view.loading && view.path_input == view.current_dir)
+        view.relist_after_listing = true;
+    else
+        refresh_current_dir(view, tasks);
+}
 
 void go_home(FilesViewState& view, const FilesTasks& tasks) {
     if (!view.sftp) return;

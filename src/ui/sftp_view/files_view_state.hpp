@@ -113,6 +113,9 @@ struct FilesViewState {
     // The filtered and sorted copy (visible_entries).
     VisibleList visible;
     bool loading = false;
+    // The current folder changed while a listing of it ran: list it once
+    // more when that listing has come.
+    bool relist_after_listing = false;
     bool listed_once = false;
     std::optional<std::chrono::steady_clock::time_point> first_listing_since;
     std::string filter;
@@ -163,6 +166,9 @@ void start_sftp(FilesViewState& view, std::shared_ptr<ssh::SshSession> ssh, cons
 // Lists `path`; nothing at all without a client.
 void refresh_listing(FilesViewState& view, std::string path, const FilesTasks& tasks);
 void refresh_current_dir(FilesViewState& view, const FilesTasks& tasks);
+// The same after a change made here (an upload ended), but at most one
+// listing of the folder at a time: while one runs, one more follows it.
+void relist_current_dir(FilesViewState& view, const FilesTasks& tasks);
 // The server's home folder; nothing without a client.
 void go_home(FilesViewState& view, const FilesTasks& tasks);
 

@@ -131,7 +131,7 @@ std::optional<session::Notice> apply_transfer_done(FilesViewState& view, session
         if (!(row->progress && row->progress->cancelled)) notice = session::Notice{row->label + ": " + done.result.error(), true};
         row->state = sftp::TransferFailedState{std::move(done.result.error())};
     }
-    if (row->is_upload) refresh_current_dir(view, tasks);
+    if (row->is_upload) relist_current_dir(view, tasks);
     return notice;
 }
 

@@ -163,14 +163,18 @@ void card(sftp::Transfer& row, const UiPalette& p) {
     ImGui::PopID();
 }
 
-void popup_contents(FilesViewState& view, ImGuiID popup, const UiPalette& p) {
+// `order`: the display order of the rows as they are when called.
+void popup_contents(FilesViewState& view, std::vector<std::size_t> order, ImGuiID popup, const UiPalette& p) {
     ImGui::PushStyleVar(ImGuiStyleVar_Alpha, appear_progress(*ImGui::GetCurrentContext(), popup, APPEAR_SECONDS));
     const float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
     label(tr("Передачи"), font_of(FontFamily::InterSemibold, 15.0f), p.text);
     if (!std::ranges::all_of(view.transfers, running)) {
         const std::string clear = tr("Очистить завершённые");
         ImGui::SameLine(right - button_width(clear));
-        if (secondary_button(clear).clicked) clear_finished_transfers(view);
+        if (secondary_button(clear).clicked) {
+            clear_finished_transfers(view);
+            order = transfer_display_order(view.transfers);
+        }
     }
     add_space(4.0f);
     {
@@ -181,7 +185,7 @@ void popup_contents(FilesViewState& view, ImGuiID popup, const UiPalette& p) {
         const ImGuiID heights = ImGui::GetID("card-heights");
         const float width = ImGui::GetContentRegionAvail().x;
         float last_height = load_f32(memory, heights).value_or(0.0f);
-        for (std::size_t index : transfer_display_order(view.transfers)) {
+        for (std::size_t index : order) {
             sftp::Transfer& row = view.transfers[index];
             const ImGuiID key = ImHashData(&row.id, sizeof row.id, heights);
             const float known = load_f32(memory, key).value_or(last_height);
@@ -220,9 +224,17 @@ std::size_t failed_transfers(const std::vector<sftp::Transfer>& rows) {
 }
 
 std::vector<std::size_t> transfer_display_order(const std::vector<sftp::Transfer>& rows) {
-    std::vector<std::size_t> order(rows.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    sftp::stable_sort_transfer_rows(order, rows);
+    // Rows are appended with rising ids, so walking them backwards lists each
+    // group newest first; the sort runs only for rows put there otherwise.
+    std::vector<std::size_t> order;
+    order.reserve(rows.size());
+    for (int rank = 0; rank < 3; ++rank)
+        for (std::size_t i = rows.size(); i-- > 0;)
+            if (sftp::transfer_row_rank(rows[i]) == rank) order.push_back(i);
+    if (!std::ranges::is_sorted(order, [&](std::size_t a, std::size_t b) {
+            return sftp::transfer_row_order(rows[a], rows[b]);
+        }))
+        sftp::stable_sort_transfer_rows(order, rows);
     return order;
 }
 
@@ -236,7 +248,7 @@ void transfers_strip(FilesViewState& view, std::string_view status_text, float a
         status_label(status_text, std::max(1.0f, avail), p);
         return;
     }
-    const std::vector<std::size_t> order = transfer_display_order(view.transfers);
+    std::vector<std::size_t> order = transfer_display_order(view.transfers);
     const std::size_t failed = failed_transfers(view.transfers);
     const std::string some = tr("Показать все ({n})", {{"n", std::to_string(view.transfers.size())}});
     const std::string all = "☰";
@@ -275,7 +287,7 @@ void transfers_strip(FilesViewState& view, std::string_view status_text, float a
         if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
             ImGui::CloseCurrentPopup();
         else
-            popup_contents(view, popup, p);
+            popup_contents(view, std::move(order), popup, p);
         ImGui::EndPopup();
     }
 }

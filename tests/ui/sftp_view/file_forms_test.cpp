@@ -215,11 +215,24 @@ TEST_F(FormRig, ProbeAnswersCountOnlyForTheOpenDialog) {
     // SFTP gives no names: the command's owner stands in.
     EXPECT_TRUE(shows("alice : staff  (uid 1000, gid 50)"));
     EXPECT_TRUE(shows("—"));  // no times
+    click("📋");
+    EXPECT_EQ(notices.back(), (session::Notice{tr("Путь скопирован"), false}));
+    std::string copied;
+    ui.frame([&] { copied = ImGui::GetClipboardText(); });
+    EXPECT_EQ(copied, "/srv/a");
 
     // Opening again replaces the dialog; the earlier probe's answers are late.
     open_properties(view, {entry("/srv/b")}, nullptr, tasks);
     apply_sftp_event(view, stat, tasks);
     EXPECT_FALSE(view.props_dialog->info);
+
+    // A move of something else leaves it; a move of the folder above closes it.
+    session::SessionEvent moved = ev::MovedOrCopied{"/t", {{"/srv/bb", "/t/bb"}}, {}};
+    apply_sftp_event(view, moved, tasks);
+    EXPECT_TRUE(view.props_dialog);
+    moved = ev::MovedOrCopied{"/t", {{"/srv", "/t/srv"}}, {}};
+    apply_sftp_event(view, moved, tasks);
+    EXPECT_FALSE(view.props_dialog);
 }
 
 TEST_F(FormRig, PropsOfFoldersLinksAndSeveralEntries) {

@@ -119,6 +119,28 @@ TEST_F(ViewTransfers, OneRowAndOneTaskPerUploadedPath) {
     EXPECT_TRUE(listing && std::holds_alternative<ev::DirListed>(listing->event));
 }
 
+TEST_F(ViewTransfers, UploadsEndingWhileTheFolderIsListedAskForOneListingMore) {
+    for (std::uint64_t id : {7, 8}) {
+        sftp::Transfer& row = view.transfers.emplace_back();
+        row.id = id;
+        row.is_upload = true;
+        row.progress = std::make_shared<sftp::TransferProgress>();
+    }
+    refresh_current_dir(view, tasks);
+    for (std::uint64_t id : {7, 8}) {
+        session::SessionEvent done = ev::TransferDone{std::string("ok"), id};
+        apply_sftp_event(view, done, tasks);
+    }
+    // The listing that ran, then the one it was followed by; no third.
+    for (int listing = 0; listing < 2; ++listing) {
+        auto message = app.next_message(60s);
+        ASSERT_TRUE(message && std::holds_alternative<ev::DirListed>(message->event));
+        apply_sftp_event(view, message->event, tasks);
+    }
+    EXPECT_FALSE(view.loading);
+    EXPECT_FALSE(app.next_message(50ms));
+}
+
 TEST_F(ViewTransfers, WithoutAClientNothingStarts) {
     view.sftp.reset();
     upload_files(view, {local / "a"}, "/", tasks);
