@@ -41,13 +41,6 @@ asio::awaitable<Result<std::vector<fs::path>>> staged_copies(std::shared_ptr<sft
     co_return made;
 }
 
-// A cached copy stands for the remote file while the remote stamp is the
-// entry's and the copy is the same regular file it was when it was made.
-bool reusable(const files::CopyCacheEntry& cached, const sftp::FileEntry& entry) {
-    return cached.stamp == sftp::FileStamp{entry.mtime, entry.size} && cached.local_stamp &&
-           files::local_stamp(cached.local_path) == cached.local_stamp;
-}
-
 }  // namespace
 
 asio::awaitable<void> upload_paths(EventSink sink, std::shared_ptr<sftp::SftpClient> client, fs::path local,
@@ -102,7 +95,7 @@ asio::awaitable<void> clipboard_copy_task(EventSink sink, std::shared_ptr<sftp::
         if (!made) break;
         if (!entry.is_dir) {
             auto cached = cache.find(entry.path);
-            if (cached != cache.end() && reusable(cached->second, entry)) {
+            if (cached != cache.end() && files::copy_is_current(cached->second, {entry.mtime, entry.size})) {
                 paths.push_back(cached->second.local_path.string());
                 continue;
             }
@@ -130,13 +123,15 @@ asio::awaitable<void> drag_copy_task(EventSink sink, std::shared_ptr<sftp::SftpC
         auto records = std::make_shared<std::vector<files::DragCopy>>();
         for (std::size_t i = 0; i < entries.size(); ++i) {
             std::optional<sftp::FileStamp> stamp;
-            std::optional<files::LocalStamp> local;
-            if (!entries[i].is_dir) {
-                stamp = sftp::FileStamp{entries[i].mtime, entries[i].size};
-                local = files::local_stamp((*copies)[i]);
-            }
-            records->push_back({entries[i].path, (*copies)[i], stamp, local});
+            if (!entries[i].is_dir) stamp = sftp::FileStamp{entries[i].mtime, entries[i].size};
+            records->push_back({entries[i].path, (*copies)[i], stamp, std::nullopt});
         }
+        // The copies as they are now: one changed later is not reused.
+        std::function<void()> stamp_copies = [&records] {
+            for (auto& record : *records)
+                if (record.stamp) record.local_stamp = files::local_stamp(record.local_path);
+        };
+        co_await runtime::run_blocking(std::move(stamp_copies));
         event.result = std::move(records);
     }
     sink.send(std::move(event));
