@@ -205,6 +205,30 @@ TEST(DragOut, RowsDraggedOntoAnotherProgramArriveThereAsCopies) {
     EXPECT_TRUE(rig.released(pane));
 }
 
+TEST(DragOut, EscapeCancelsTheDrag) {
+    if (!have_program("xdotool")) GTEST_SKIP() << "no xdotool";
+    WindowedFiles rig;
+    if (!rig.open_windows(1)) GTEST_SKIP() << "no X display";
+    auto& pane = rig.panes.front();
+    rig.put(pane, "kept.txt", "kept");
+    ASSERT_TRUE(rig.connect_all());
+    ASSERT_TRUE(rig.turn_until([&] { return rig.on_screen(pane, "kept.txt").has_value(); }));
+    TempDir received;
+    DropTarget target(received.path(), 1200, 100);
+    ASSERT_TRUE(target.ready());
+
+    rig.drag_from(*rig.on_screen(pane, "kept.txt"), 900, 300);
+    ASSERT_TRUE(rig.preparation_handed_out(pane));
+    ASSERT_TRUE(rig.system->dragging_files());
+    rig.move(1300, 200);
+    // The pointer, and with it the keyboard's focus, is over the other program.
+    xdotool("key Escape");
+    ASSERT_TRUE(rig.turn_until([&] { return !rig.system->dragging_files(); }));
+    xdotool("mouseup 1");
+    EXPECT_TRUE(rig.released(pane));
+    EXPECT_FALSE(fs::exists(received / ".dropped"));
+}
+
 TEST(DragOut, OntoAnotherWindowUploadsThereAndBackOntoItsOwnNothing) {
     if (!have_program("xdotool")) GTEST_SKIP() << "no xdotool";
     WindowedFiles rig;
