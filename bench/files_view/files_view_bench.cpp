@@ -1,8 +1,9 @@
 // The files tab with a folder of many entries, on the private sshd:
 //  - list: listing the folder over SFTP, then building the view's visible
-//    list the first time (each name's lower-case forms included);
+//    list the first time (the names ranked), each also on its own;
 //  - refilter: one character typed into the filter (the visible list built
-//    again from the prepared names);
+//    again from the prepared names); first_filter: the first character
+//    typed after a listing arrived (the lower-case forms made then);
 //  - resort/<key>: the visible list sorted again by each key (the direction
 //    turned every time);
 //  - frame/<layout>/<entries>: the CPU of a steady frame of the whole files
@@ -14,6 +15,7 @@
 
 #include <imgui.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,11 +117,21 @@ void list(benchmark::State& state) {
     const fs::path path = server().root / "listed";
     if (!fs::exists(path)) make_folder(path, g_entries);
     config::Settings settings;
+    using Clock = std::chrono::steady_clock;
+    double sftp_seconds = 0.0, build_seconds = 0.0;
     for (auto _ : state) {
-        ui::FilesViewState view = view_of(server().list(path));
+        const auto start = Clock::now();
+        const std::vector<sftp::FileEntry> listed = server().list(path);
+        const auto listed_at = Clock::now();
+        ui::FilesViewState view = view_of(listed);
         benchmark::DoNotOptimize(ui::visible_entries(view, settings).size());
+        sftp_seconds += std::chrono::duration<double>(listed_at - start).count();
+        build_seconds += std::chrono::duration<double>(Clock::now() - listed_at).count();
     }
     state.counters["entries"] = static_cast<double>(g_entries);
+    // Of each iteration: the SFTP listing, then the view's first visible list.
+    state.counters["sftp_ms"] = benchmark::Counter(sftp_seconds * 1000.0, benchmark::Counter::kAvgIterations);
+    state.counters["first_build_ms"] = benchmark::Counter(build_seconds * 1000.0, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(list)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -136,6 +148,23 @@ void refilter(benchmark::State& state) {
     }
 }
 BENCHMARK(refilter)->Unit(benchmark::kMillisecond);
+
+// The first character typed after a listing arrived: the names' lower-case
+// forms are made then.
+void first_filter(benchmark::State& state) {
+    ui::FilesViewState view = view_of(folder(g_entries));
+    config::Settings settings;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++view.listing_generation;
+        view.filter.clear();
+        ui::visible_entries(view, settings);
+        state.ResumeTiming();
+        view.filter = "p";
+        benchmark::DoNotOptimize(ui::visible_entries(view, settings).size());
+    }
+}
+BENCHMARK(first_filter)->Unit(benchmark::kMillisecond);
 
 void resort(benchmark::State& state) {
     ui::FilesViewState view = view_of(folder(g_entries));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace skelvane {
 namespace {
@@ -20,14 +21,9 @@ struct Lowered {
     int size = 0;
 };
 
-Lowered lower_char(UChar32 c) {
+Lowered icu_lower_char(UChar32 c) {
     Lowered out;
-    if (c < 0x80) {
-        out.points[0] = (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-        out.size = 1;
-        return out;
-    }
-    UChar source[2];
+    UChar source[2] = {};
     int32_t length = 0;
     UBool error = false;
     U16_APPEND(source, length, 2, c, error);
@@ -45,6 +41,28 @@ Lowered lower_char(UChar32 c) {
         out.points[static_cast<std::size_t>(out.size++)] = point;
     }
     return out;
+}
+
+Lowered lower_char(UChar32 c) {
+    if (c < 0x80) {
+        Lowered out;
+        out.points[0] = (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+        out.size = 1;
+        return out;
+    }
+    // The characters of two UTF-8 bytes (Latin, Greek, Cyrillic, Hebrew,
+    // Arabic...) are mapped once: an ICU call each would dominate sorting
+    // long lists of such names.
+    static constexpr UChar32 kTabled = 0x800;
+    if (c < kTabled) {
+        static const auto table = [] {
+            std::vector<Lowered> mapped(kTabled);
+            for (UChar32 t = 0x80; t < kTabled; ++t) mapped[static_cast<std::size_t>(t)] = icu_lower_char(t);
+            return mapped;
+        }();
+        return table[static_cast<std::size_t>(c)];
+    }
+    return icu_lower_char(c);
 }
 
 template <class Char>

@@ -41,6 +41,11 @@ std::optional<session::Notice> apply_listing(FilesViewState& view, ev::DirListed
 std::optional<session::Notice> apply_moves(FilesViewState& view, const ev::MovedOrCopied& e, const FilesTasks& tasks) {
     view.selection.clear();
     clear_thumbnails(view.thumbnails);
+    // Properties of something that moved would show where it no longer is.
+    if (view.props_dialog && std::ranges::any_of(view.props_dialog->entries, [&](const sftp::FileEntry& entry) {
+            return remap_moved_path(e.moved, entry.path).has_value();
+        }))
+        view.props_dialog.reset();
     refresh_current_dir(view, tasks);
     std::string_view dir = e.target_dir;
     while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);

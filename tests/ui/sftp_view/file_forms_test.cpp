@@ -220,6 +220,14 @@ TEST_F(FormRig, ProbeAnswersCountOnlyForTheOpenDialog) {
     open_properties(view, {entry("/srv/b")}, nullptr, tasks);
     apply_sftp_event(view, stat, tasks);
     EXPECT_FALSE(view.props_dialog->info);
+
+    // A move of something else leaves it; a move of the folder above closes it.
+    session::SessionEvent moved = ev::MovedOrCopied{"/t", {{"/srv/bb", "/t/bb"}}, {}};
+    apply_sftp_event(view, moved, tasks);
+    EXPECT_TRUE(view.props_dialog);
+    moved = ev::MovedOrCopied{"/t", {{"/srv", "/t/srv"}}, {}};
+    apply_sftp_event(view, moved, tasks);
+    EXPECT_FALSE(view.props_dialog);
 }
 
 TEST_F(FormRig, PropsOfFoldersLinksAndSeveralEntries) {
