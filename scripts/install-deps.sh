@@ -12,7 +12,7 @@ packages=(
   libtomlplusplus-dev libspdlog-dev libfmt-dev libasio-dev libssh-dev libssl-dev libargon2-dev
   libsecret-1-dev libicu-dev libpcre2-dev uuid-dev
   # interface
-  libsdl2-dev libsdl2-image-dev libgl-dev libgl1-mesa-dri libfreetype-dev libstb-dev
+  libsdl2-dev libsdl2-image-dev libx11-dev libgl-dev libgl1-mesa-dri libfreetype-dev libstb-dev
   libkf5syntaxhighlighting-dev
   fonts-inter fonts-jetbrains-mono fonts-noto-cjk fonts-symbola
   # test peers and tools

@@ -41,11 +41,6 @@ asio::awaitable<Result<std::vector<fs::path>>> staged_copies(std::shared_ptr<sft
     co_return made;
 }
 
-bool still_there(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
-
 }  // namespace
 
 asio::awaitable<void> upload_paths(EventSink sink, std::shared_ptr<sftp::SftpClient> client, fs::path local,
@@ -100,8 +95,7 @@ asio::awaitable<void> clipboard_copy_task(EventSink sink, std::shared_ptr<sftp::
         if (!made) break;
         if (!entry.is_dir) {
             auto cached = cache.find(entry.path);
-            if (cached != cache.end() && cached->second.stamp == sftp::FileStamp{entry.mtime, entry.size} &&
-                still_there(cached->second.local_path)) {
+            if (cached != cache.end() && files::copy_is_current(cached->second, {entry.mtime, entry.size})) {
                 paths.push_back(cached->second.local_path.string());
                 continue;
             }
@@ -130,8 +124,14 @@ asio::awaitable<void> drag_copy_task(EventSink sink, std::shared_ptr<sftp::SftpC
         for (std::size_t i = 0; i < entries.size(); ++i) {
             std::optional<sftp::FileStamp> stamp;
             if (!entries[i].is_dir) stamp = sftp::FileStamp{entries[i].mtime, entries[i].size};
-            records->push_back({entries[i].path, (*copies)[i], stamp});
+            records->push_back({entries[i].path, (*copies)[i], stamp, std::nullopt});
         }
+        // The copies as they are now: one changed later is not reused.
+        std::function<void()> stamp_copies = [&records] {
+            for (auto& record : *records)
+                if (record.stamp) record.local_stamp = files::local_stamp(record.local_path);
+        };
+        co_await runtime::run_blocking(std::move(stamp_copies));
         event.result = std::move(records);
     }
     sink.send(std::move(event));

@@ -97,21 +97,28 @@ TEST_F(TransferTasks, CopiesForAnotherWindow) {
 TEST_F(TransferTasks, ClipboardReusesUnchangedCopies) {
     peer.put("same", "s");
     peer.put("changed", "c");
+    peer.put("edited", "e");
     peer.folder("dir");
     write_file(local / "cached_same", "cached");
     write_file(local / "cached_changed", "cached");
-    auto listed = entries({"same", "changed", "dir"});
+    write_file(local / "cached_edited", "cached");
+    auto listed = entries({"same", "changed", "dir", "edited"});
     session::CopyCache cache{
-        {listed[0].path, {local / "cached_same", {listed[0].mtime, listed[0].size}}},
-        {listed[1].path, {local / "cached_changed", {listed[1].mtime, listed[1].size + 1}}},
-        {listed[2].path, {local / "cached_same", {listed[2].mtime, listed[2].size}}},
+        {listed[0].path, {local / "cached_same", {listed[0].mtime, listed[0].size}, files::local_stamp(local / "cached_same")}},
+        {listed[1].path,
+         {local / "cached_changed", {listed[1].mtime, listed[1].size + 1}, files::local_stamp(local / "cached_changed")}},
+        {listed[2].path, {local / "cached_same", {listed[2].mtime, listed[2].size}, files::local_stamp(local / "cached_same")}},
+        {listed[3].path,
+         {local / "cached_edited", {listed[3].mtime, listed[3].size}, files::local_stamp(local / "cached_edited")}},
     };
+    // The user changed this copy since it was made: it is the remote file no longer.
+    write_file(local / "cached_edited", "cached, then edited");
     const auto staging = new_staging("clip");
     peer.harness.run(session::clipboard_copy_task(app.sink(), client, staging, listed, cache, progress(), 5));
     auto ready = next<ClipboardReady>();
     ASSERT_TRUE(ready.result);
     EXPECT_EQ(*ready.result, (std::vector<std::string>{(local / "cached_same").string(), (staging / "changed").string(),
-                                                        (staging / "dir").string()}));
+                                                        (staging / "dir").string(), (staging / "edited").string()}));
 }
 
 TEST_F(TransferTasks, DragCopiesAndDropFetch) {
@@ -125,6 +132,8 @@ TEST_F(TransferTasks, DragCopiesAndDropFetch) {
     ASSERT_EQ((*ready.result)->size(), 2u);
     EXPECT_EQ((*ready.result)->at(0).stamp, (sftp::FileStamp{listed[0].mtime, 4}));
     EXPECT_EQ((*ready.result)->at(1).stamp, std::nullopt);
+    EXPECT_EQ((*ready.result)->at(0).local_stamp, files::local_stamp(staging / "f"));
+    EXPECT_TRUE((*ready.result)->at(0).local_stamp);
 
     std::optional<std::optional<std::string>> told;
     peer.harness.run(session::drop_fetch_task(

@@ -1,11 +1,14 @@
 #include "ui/app/app_frame.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <type_traits>
+#include <vector>
 
 #include "i18n/language_choice.hpp"
 #include "ui/app/session_tabs.hpp"
+#include "ui/sftp_view/transfers.hpp"
 #include "ui/style/apply_theme.hpp"
 
 namespace skelvane::ui::app {
@@ -21,8 +24,11 @@ void apply_cross_window_copy(AppState& state, AppWindow& source, session::events
         return;
     }
     state.request_repaint(target_window->number);
-    // Nothing in the interface starts such a copy yet; the uploads begin
-    // here once the file browser offers one.
+    // Each staged copy goes up as an upload of the target's files view; the
+    // uploads hold the staging folder until the last has reported.
+    std::vector<std::filesystem::path> paths(copy.local_paths.begin(), copy.local_paths.end());
+    upload_files(target->files, std::move(paths), std::move(copy.target_dir), target->files_tasks(state.session_ctx),
+                 std::move(copy.staging_guard));
 }
 
 void apply_message(AppState& state, session::AppMessage message) {

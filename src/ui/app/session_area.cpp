@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include "ui/memory/temp_memory.hpp"
+#include "ui/session/native_files_window.hpp"
 #include "ui/session/session_bar.hpp"
 #include "ui/snippets/snippet_picker.hpp"
 #include "ui/snippets/snippets_manager.hpp"
@@ -88,7 +89,9 @@ void draw_session_area(AppWindow& window, AppState& state, Session& session) {
     session::SessionContext ctx = state.session_ctx;
     ctx.settings = state.effective_settings();
     std::optional<snippets::SnippetPick> pick = draw_session_bar(window, state, session, ctx);
-    ViewHostOutput view = session_view(session, ctx);
+    std::optional<FilesWindow> files_window;
+    if (NativeWindow* native = window.native_window.get()) files_window = files_window_of(*native);
+    ViewHostOutput view = session_view(session, ctx, files_window ? &*files_window : nullptr);
     apply_font_zoom(state, view.zoom);
     apply_files_settings(state, view.files_settings);
     if (view.notice) notify(window.toasts, {std::move(view.notice->text), view.notice->error});

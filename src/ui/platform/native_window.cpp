@@ -1,8 +1,11 @@
 #include "ui/platform/native_window.hpp"
 
+#include <algorithm>
 #include <cfloat>
 
 #include <imgui_internal.h>
+
+#include "ui/platform/file_drag.hpp"
 
 namespace skelvane::ui {
 namespace {
@@ -51,9 +54,14 @@ void NativeWindow::handle_event(const SDL_Event& event, float zoom) {
     ImGuiIO& io = context_->IO;
     frames_wanted_ = 2;  // one for the input, one for what it changed
     switch (event.type) {
-        case SDL_MOUSEMOTION:
-            io.MousePos = ImVec2(static_cast<float>(event.motion.x) / zoom, static_cast<float>(event.motion.y) / zoom);
+        case SDL_MOUSEMOTION: {
+            int x = event.motion.x, y = event.motion.y;
+            if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_MOUSE_CAPTURE) &&
+                std::ranges::find(mouse_held_, true) != mouse_held_.end())
+                past_edge(x, y);
+            io.MousePos = ImVec2(static_cast<float>(x) / zoom, static_cast<float>(y) / zoom);
             break;
+        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             int button = mouse_index(event.button.button);
@@ -79,6 +87,16 @@ void NativeWindow::handle_event(const SDL_Event& event, float zoom) {
             break;
         }
         case SDL_TEXTINPUT: io.AddInputCharactersUTF8(event.text.text); break;
+        case SDL_DROPBEGIN: dropping_.clear(); break;
+        case SDL_DROPFILE:
+            if (event.drop.file) dropping_.emplace_back(event.drop.file);
+            break;
+        case SDL_DROPCOMPLETE:
+            dropped_.insert(dropped_.end(), std::make_move_iterator(dropping_.begin()),
+                            std::make_move_iterator(dropping_.end()));
+            dropping_.clear();
+            drop_hovering_ = false;
+            break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_LEAVE:
@@ -95,6 +113,17 @@ void NativeWindow::handle_event(const SDL_Event& event, float zoom) {
             break;
         default: break;
     }
+}
+
+void NativeWindow::past_edge(int& x, int& y) const {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    if (x > 0 && y > 0 && x < width - 1 && y < height - 1) return;
+    int global_x = 0, global_y = 0, left = 0, top = 0;
+    SDL_GetGlobalMouseState(&global_x, &global_y);
+    SDL_GetWindowPosition(window_, &left, &top);
+    x = global_x - left;
+    y = global_y - top;
 }
 
 void NativeWindow::prepare_input() {
@@ -117,7 +146,9 @@ void NativeWindow::apply_pointer(const std::array<SDL_Cursor*, ImGuiMouseCursor_
     if (SDL_GetMouseFocus() != window_ && !capturing_) return;
     bool any_down = false;
     for (bool held : mouse_held_) any_down |= held;
-    if (any_down != capturing_) {
+    // SDL captures into the window that has the keyboard focus: for a press
+    // in another window that would send this window's pointer there.
+    if (any_down != capturing_ && (!any_down || SDL_GetKeyboardFocus() == window_)) {
         SDL_CaptureMouse(any_down ? SDL_TRUE : SDL_FALSE);
         capturing_ = any_down;
     }
@@ -139,6 +170,17 @@ float NativeWindow::take_delta_time() {
 
 void NativeWindow::frame_done() {
     if (frames_wanted_ > 0) --frames_wanted_;
+    dropped_.clear();
+}
+
+void NativeWindow::set_drop_hovering(bool hovering) {
+    if (hovering != drop_hovering_) frames_wanted_ = 2;
+    drop_hovering_ = hovering;
+}
+
+Status NativeWindow::start_file_drag(std::vector<std::filesystem::path> files) {
+    if (!drag_out_) return fail("no window system");
+    return drag_out_->start(*this, std::move(files));
 }
 
 }  // namespace skelvane::ui

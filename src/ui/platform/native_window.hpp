@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "core/error.hpp"
 
 #include <imgui.h>
 
@@ -22,6 +26,8 @@ struct WindowOptions {
     int min_height = 420;
     SDL_Surface* icon = nullptr;  // copied by SDL; may be null
 };
+
+class FileDragOut;
 
 class NativeWindow {
 public:
@@ -55,6 +61,17 @@ public:
         return std::chrono::steady_clock::duration::zero();
     }
 
+    // Local files dropped onto the window by other programs, in the drops
+    // that completed since the last frame; kept for one frame.
+    const std::vector<std::string>& dropped_files() const { return dropped_; }
+    // A drag of another program hovers over the window.
+    bool drop_hovering() const { return drop_hovering_; }
+    void set_drop_hovering(bool hovering);
+    // Hands `files` to the program where the pointer button held since a
+    // press in this window is released (see FileDragOut).
+    Status start_file_drag(std::vector<std::filesystem::path> files);
+    void set_drag_out(FileDragOut* drag_out) { drag_out_ = drag_out; }
+
     // Takes one event addressed to this window.
     void handle_event(const SDL_Event& event, float zoom);
     // Hands the input gathered since the last frame to the toolkit; the
@@ -87,7 +104,16 @@ private:
     // The modifier state of the last key event since the frame before.
     std::optional<SDL_Keymod> key_mods_;
     char* clipboard_ = nullptr;
+    std::vector<std::string> dropping_;
+    std::vector<std::string> dropped_;
+    bool drop_hovering_ = false;
+    FileDragOut* drag_out_ = nullptr;
     std::chrono::steady_clock::time_point last_frame_ = std::chrono::steady_clock::now();
+
+    // A held button's pointer outside the window: SDL reports it at the
+    // window's edge unless it holds the capture, which it is refused while
+    // the window lacks the keyboard focus; the pointer's real place then.
+    void past_edge(int& x, int& y) const;
 
     static const char* clipboard_text(void* self);
     static void set_clipboard_text(void* self, const char* text);

@@ -135,6 +135,10 @@ void RepaintHandle::request_all() const { push_repaint(event_type_, EveryWindow,
 
 Result<std::unique_ptr<WindowSystem>> WindowSystem::create(FontLibrary& fonts) {
     std::unique_ptr<WindowSystem> system(new WindowSystem(fonts));
+    // SDL's own capture while a button is held goes to the window with the
+    // keyboard focus, which need not be the one pressed in: the windows
+    // capture for themselves (NativeWindow::apply_pointer).
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return std::unexpected(sdl_error("SDL video"));
     system->video_started_ = true;
     // Without a display SDL falls back to drivers that draw nowhere; only
@@ -167,10 +171,14 @@ Result<std::unique_ptr<WindowSystem>> WindowSystem::create(FontLibrary& fonts) {
     // A repaint still counted as queued went with an earlier window system.
     take_repaints();
     for (auto [shape, system_cursor] : CURSOR_SHAPES) system->cursors_[shape] = SDL_CreateSystemCursor(system_cursor);
+    // Drags of files out of the windows, and hovering drops, speak X11 itself.
+    enable_raw_window_events();
     return system;
 }
 
 WindowSystem::~WindowSystem() {
+    // Its helper window lives on SDL's display connection.
+    drag_out_.abandon();
     windows_.clear();
     if (gl_context_) {
         SDL_GL_MakeCurrent(gl_host_, gl_context_);
@@ -198,6 +206,7 @@ Result<NativeWindow*> WindowSystem::open_window(const WindowOptions& options) {
     set_texture_store(ImGui::GetIO(), renderer_.get());
     ImGui::SetCurrentContext(previous);
     windows_.push_back(std::make_unique<NativeWindow>(window, context));
+    windows_.back()->set_drag_out(&drag_out_);
     return windows_.back().get();
 }
 
@@ -221,6 +230,8 @@ bool WindowSystem::pump_events(std::chrono::milliseconds max_wait) {
     constexpr auto FRAME_INTERVAL = 16ms;
     auto typing = [](const auto& window) { return window->context()->IO.WantTextInput; };
     if (std::ranges::any_of(windows_, typing)) max_wait = std::min(max_wait, CARET_BLINK);
+    // A drag out of the windows follows the pointer and waits for answers.
+    if (drag_out_.active()) max_wait = std::min(max_wait, FRAME_INTERVAL);
     const auto now = std::chrono::steady_clock::now();
     for (const auto& window : windows_) {
         if (auto until = window->until_repaint_due(now))
@@ -237,6 +248,12 @@ bool WindowSystem::pump_events(std::chrono::milliseconds max_wait) {
     for (; got; got = SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) {
             keep_running = false;
+        } else if (event.type == SDL_SYSWMEVENT) {
+            drag_out_.handle_event(event);
+            if (auto hover = raw_drop_hover(event))
+                for (const auto& window : windows_)
+                    if (x11_window_of(window->sdl_window()) == hover->x11_window)
+                        window->set_drop_hovering(hover->hovering);
         } else if (event.type == repaint_event_) {
             const RepaintsDue due = take_repaints();
             for (const auto& window : windows_)
@@ -256,7 +273,10 @@ bool WindowSystem::pump_events(std::chrono::milliseconds max_wait) {
                 break;
             }
         }
+        // SDL leaves the dropped text to the program to release.
+        if ((event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) && event.drop.file) SDL_free(event.drop.file);
     }
+    drag_out_.step();
     const auto woke = std::chrono::steady_clock::now();
     for (const auto& window : windows_) {
         if (typing(window) && window->since_last_frame() >= CARET_BLINK) window->request_repaint();

@@ -17,6 +17,7 @@
 
 #include "core/error.hpp"
 #include "ui/fonts/font_library.hpp"
+#include "ui/platform/file_drag.hpp"
 #include "ui/platform/gl_renderer.hpp"
 #include "ui/platform/native_window.hpp"
 
@@ -74,6 +75,7 @@ private:
     std::unique_ptr<GlRenderer> renderer_;
     Uint32 repaint_event_ = 0;
     std::array<SDL_Cursor*, ImGuiMouseCursor_COUNT> cursors_{};
+    FileDragOut drag_out_;
     std::vector<std::unique_ptr<NativeWindow>> windows_;
 };
 

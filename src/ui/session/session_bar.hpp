@@ -10,6 +10,7 @@
 #include "config/snippets.hpp"
 #include "session/session_context.hpp"
 #include "ui/session/session.hpp"
+#include "ui/sftp_view/files_window.hpp"
 #include "ui/snippets/snippet_picker.hpp"
 
 namespace skelvane::ui {
@@ -39,7 +40,9 @@ struct ViewHostOutput {
 };
 
 // Fills the space left in the current window with the session's view.
-ViewHostOutput session_view(Session& session, const session::SessionContext& ctx);
+// `window`: what the native window offers the files view, when there is one.
+ViewHostOutput session_view(Session& session, const session::SessionContext& ctx,
+                            const FilesWindow* window = nullptr);
 
 // The session tab's context menu entry; true when chosen.
 bool move_to_new_window_item();

@@ -170,7 +170,7 @@ void open_file(Session& s, const session::SessionContext& ctx, const OpenFile& f
 
 }  // namespace
 
-ViewHostOutput session_view(Session& s, const session::SessionContext& ctx) {
+ViewHostOutput session_view(Session& s, const session::SessionContext& ctx, const FilesWindow* window) {
     ViewHostOutput result;
     const char* name = s.view == ViewMode::Monitor ? "view-monitor"
                        : s.view == ViewMode::Files ? "view-files"
@@ -188,7 +188,8 @@ ViewHostOutput session_view(Session& s, const session::SessionContext& ctx) {
         config::Settings settings = ctx.settings;
         FilesViewOutput files =
             show_files_view(s.files, s.files_tasks(ctx),
-                            FilesTab{s.connected(), s.ssh, s.id, thumbnail_loader(ctx.executor, s.event_sink(ctx), s.files.sftp)},
+                            FilesTab{s.connected(), s.ssh, s.id,
+                                     thumbnail_loader(ctx.executor, s.event_sink(ctx), s.files.sftp), window},
                             settings);
         result.notice = std::move(files.notice);
         if (files.open_file) open_file(s, ctx, *files.open_file);

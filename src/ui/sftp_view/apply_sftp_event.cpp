@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "i18n/i18n.hpp"
+#include "ui/sftp_view/drag_out.hpp"
 #include "ui/sftp_view/helper_commands.hpp"
 #include "ui/sftp_view/transfers.hpp"
 
@@ -40,6 +41,7 @@ std::optional<session::Notice> apply_listing(FilesViewState& view, ev::DirListed
 
 std::optional<session::Notice> apply_moves(FilesViewState& view, const ev::MovedOrCopied& e, const FilesTasks& tasks) {
     view.selection.clear();
+    forget_moved_copies(view, e.moved);
     clear_thumbnails(view.thumbnails);
     // Properties of something that moved would show where it no longer is.
     if (view.props_dialog && std::ranges::any_of(view.props_dialog->entries, [&](const sftp::FileEntry& entry) {
@@ -98,6 +100,7 @@ std::optional<session::Notice> apply_sftp_event(FilesViewState& view, session::S
         return notice;
     }
     if (auto* moved = std::get_if<ev::MovedOrCopied>(&event)) return apply_moves(view, *moved, tasks);
+    if (auto* ready = std::get_if<ev::DragReady>(&event)) return apply_drag_ready(view, *ready);
     if (auto* done = std::get_if<ev::CommandDone>(&event)) return apply_command_done(view, *done, tasks);
     if (auto* done = std::get_if<ev::TransferDone>(&event)) return apply_transfer_done(view, *done, tasks);
     if (auto* done = std::get_if<ev::OpFinished>(&event)) {

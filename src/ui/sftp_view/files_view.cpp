@@ -7,6 +7,8 @@
 #include "i18n/i18n.hpp"
 #include "ui/memory/temp_memory.hpp"
 #include "ui/sftp_view/actions_bar.hpp"
+#include "ui/sftp_view/drag_out.hpp"
+#include "ui/sftp_view/drops.hpp"
 #include "ui/sftp_view/file_forms.hpp"
 #include "ui/sftp_view/main_view.hpp"
 #include "ui/sftp_view/path_bar.hpp"
@@ -98,6 +100,7 @@ FilesViewOutput show_files_view(FilesViewState& view, const FilesTasks& tasks, c
         sftp_state_screen(view, tasks, tab);
         return {};
     }
+    accept_drops(view, tab.window, tasks);
     std::optional<session::Notice> notice = poll_transfer_picker(view, tasks);
     ImGui::PushID("files-tab");
     ImGui::PushID(static_cast<int>(tab.session_id));
@@ -107,10 +110,13 @@ FilesViewOutput show_files_view(FilesViewState& view, const FilesTasks& tasks, c
     add_space(4.0f);
     if (auto started = files_actions_bar(view, settings, ImGui::GetContentRegionAvail().x < 900.0f))
         notice = std::move(started);
+    if (auto handed = hand_out_drag_copies(view, tab.window)) notice = std::move(handed);
+    drag_prep_row(view);
     const float status_height =
         std::max(ImGui::GetFrameHeight(), TRANSFER_CHIP_HEIGHT) + 2.0f + ImGui::GetStyle().ItemSpacing.y;
     ImGui::BeginChild("files-area", ImVec2(0.0f, -status_height), false,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    drop_outline(tab.window, ImGui::GetCurrentWindow()->Rect());
     MainViewOutput main = files_main_view(view, tasks, settings, tab.session_id, tab.thumbnails);
     ImGui::EndChild();
     files_status_line(view, settings, tab.session_id);

@@ -9,6 +9,7 @@
 #include "config/settings.hpp"
 #include "session/notice.hpp"
 #include "ui/sftp_view/files_view_state.hpp"
+#include "ui/sftp_view/files_window.hpp"
 
 namespace skelvane::ui {
 
@@ -18,6 +19,8 @@ struct FilesTab {
     std::uint64_t session_id = 0;
     // Starts a thumbnail's load; empty without SFTP.
     ThumbnailLoader thumbnails;
+    // The native window drawing the tab, when there is one.
+    const FilesWindow* window = nullptr;
 };
 
 struct FilesViewOutput {

@@ -17,6 +17,9 @@ FilesViewState::FilesViewState(const config::HostProfile& profile) : start_dir(s
 
 void FilesViewState::reset() {
     cancel_running_transfers(*this);
+    // Its answer belongs to the old connection and never arrives.
+    if (drag_prep) drag_prep->progress->cancelled = true;
+    drag_prep.reset();
     sftp.reset();
     sftp_opening = false;
     sftp_error.reset();

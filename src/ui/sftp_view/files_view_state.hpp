@@ -7,11 +7,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "config/hosts.hpp"
 #include "session/event_sink.hpp"
 #include "sftp/file_entry.hpp"
+#include "sftp/staging.hpp"
 #include "sftp/transfer.hpp"
 #include "ui/images/thumbnails.hpp"
 #include "ui/sftp_view/files_dialogs.hpp"
@@ -62,6 +65,16 @@ struct InternalDrag {
     std::vector<sftp::FileEntry> entries;
     std::optional<std::string> drop_target;
 };
+
+// The running preparation of local copies for dragging files out of the
+// window; its id comes from the transfers' counter.
+struct DragPrep {
+    std::shared_ptr<sftp::TransferProgress> progress;
+    std::uint64_t id = 0;
+};
+
+// A local copy of a remote file made earlier, with the stamps it was made at.
+using LocalCopy = files::CopyCacheEntry;
 
 // A desktop picker the view waits for, and what its answer is for: files or
 // a folder to upload into the folder current when it answers, or the folder
@@ -118,6 +131,14 @@ struct FilesViewState {
     std::optional<InternalDrag> dragging;
     // Escape ended a drag: no new one starts until the button is released.
     bool drag_suppressed = false;
+    std::optional<DragPrep> drag_prep;
+    // Local copies waiting to be handed to the window's drag.
+    std::optional<std::vector<std::filesystem::path>> drag_out_ready;
+    // By remote path: copies made for dragging out, reused while unchanged.
+    std::unordered_map<std::string, LocalCopy> drag_cache;
+    // The folders of this view's drag preparations: files dropped back onto
+    // the window from there are not uploaded.
+    std::vector<std::filesystem::path> staging_dirs;
     // The entry whose context menu is open.
     std::optional<sftp::FileEntry> menu_entry;
     // The path bar's folder buttons of the last frame, as drop targets.

@@ -24,6 +24,7 @@
 #include "ui/style/color.hpp"
 #include "ui/style/im_color.hpp"
 #include "ui/widgets/menus.hpp"
+#include "ui/sftp_view/drag_out.hpp"
 #include "ui/sftp_view/file_table.hpp"
 #include "ui/memory/temp_memory.hpp"
 #include "ui/style/palette.hpp"
@@ -395,14 +396,15 @@ void paint_drag(const InternalDrag& drag, const std::optional<ImRect>& target, s
     draw_text(painter, font, ImVec2(min.x + 32.0f, min.y + (26.0f - font.size) * 0.5f), p.text, text);
 }
 
-// Each frame of a drag inside the view: the target, the badge, the drop.
-void continue_drag(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, const FrameActions& actions,
+// Each frame of a drag inside the view: the target, the badge, the drop;
+// or its way out of the window.
+std::optional<session::Notice> continue_drag(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, const FrameActions& actions,
                    const FilesTasks& tasks) {
     const ImGuiIO& io = ImGui::GetIO();
     if (ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE, false)) {
         view.dragging.reset();
         view.drag_suppressed = true;
-        return;
+        return std::nullopt;
     }
     const bool down = ImGui::IsMouseDown(ImGuiMouseButton_Left);
     const std::optional<ImVec2> pointer =
@@ -412,9 +414,12 @@ void continue_drag(FilesViewState& view, const std::vector<sftp::FileEntry>& vis
                                                                   window.WorkPos.y + window.WorkSize.y))
                                        .Contains(*pointer);
     if (down && !inside) {
-        // Out of the window: handing files to other programs is not offered here.
+        // Out of the window: the files go to other programs. The press that
+        // began it starts no second drag.
+        std::vector<sftp::FileEntry> entries = std::move(view.dragging->entries);
         view.dragging.reset();
-        return;
+        view.drag_suppressed = true;
+        return drag_out_of_window(view, std::move(entries), tasks);
     }
     std::optional<ImRect> target_rect;
     view.dragging->drop_target.reset();
@@ -427,13 +432,14 @@ void continue_drag(FilesViewState& view, const std::vector<sftp::FileEntry>& vis
     paint_drag(*view.dragging, target_rect, pointer);
     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     request_repaint();
-    if (down) return;
+    if (down) return std::nullopt;
     InternalDrag drag = std::move(*view.dragging);
     view.dragging.reset();
     if (drag.drop_target && view.sftp)
         asio::co_spawn(tasks.executor,
                        session::move_entries_task(tasks.sink, view.sftp, std::move(drag.entries), std::move(*drag.drop_target)),
                        asio::detached);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -503,7 +509,8 @@ MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, co
     if (!dialog_open) view_keys(view, visible, actions);
     if (actions.open_folder) refresh_listing(view, std::move(*actions.open_folder), tasks);
     if (actions.drag_start) view.dragging = InternalDrag{std::move(*actions.drag_start), std::nullopt};
-    if (view.dragging) continue_drag(view, visible, actions, tasks);
+    if (view.dragging)
+        if (auto notice = continue_drag(view, visible, actions, tasks)) out.notice = std::move(notice);
     if (actions.entry_action) carry_out(view, tasks, actions.entry_action->first, actions.entry_action->second, out);
     ImGui::PopID();
     return out;

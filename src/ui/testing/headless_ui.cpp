@@ -163,8 +163,14 @@ const ImDrawData& HeadlessUi::draw_data() const {
 }
 
 std::vector<DrawnText> HeadlessUi::texts() const {
-    const ImDrawData& data = draw_data();
-    Current current(context_);
+    draw_data();
+    return drawn_texts(*context_);
+}
+
+std::vector<DrawnText> drawn_texts(ImGuiContext& context) {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(&context);
+    const ImDrawData& data = *ImGui::GetDrawData();
     const auto index = glyphs_by_uv(*ImGui::GetIO().Fonts);
     const float global_scale = ImGui::GetIO().FontGlobalScale;
     std::vector<DrawnText> runs;
@@ -209,6 +215,7 @@ std::vector<DrawnText> HeadlessUi::texts() const {
             i += 4;
         }
     }
+    ImGui::SetCurrentContext(previous);
     return runs;
 }
 

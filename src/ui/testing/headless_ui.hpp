@@ -47,6 +47,9 @@ struct DrawnText {
     ImVec2 centre() const { return {(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f}; }
 };
 
+// The text runs of the last frame `context` rendered (a real window's too).
+std::vector<DrawnText> drawn_texts(ImGuiContext& context);
+
 // Textures without a GPU: each upload gets a new id and is recorded.
 class RecordingTextures final : public TextureStore {
 public:

@@ -9,9 +9,13 @@
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/fields.hpp"
 #include "ui/widgets/paint.hpp"
+#include "ui/widgets/text.hpp"
 
 namespace skelvane::ui {
 namespace {
+
+constexpr float FIELD_PADDING_X = 10.0f;
+constexpr float SECRET_ROW_WIDTH = 300.0f;
 
 int resize_string(ImGuiInputTextCallbackData* data) {
     if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
@@ -52,7 +56,7 @@ TextEditOutput text_input(const TextEdit& edit) {
 
     const float font_size = ImGui::GetFontSize();
     const float pad_y = std::max(7.0f, (FIELD_MIN_HEIGHT - font_size) * 0.5f);
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10.0f, pad_y));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(FIELD_PADDING_X, pad_y));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 0.0f);
     ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
@@ -85,12 +89,18 @@ void secret_field(std::string_view id, std::string_view hint, std::string& secre
     const UiPalette p = ui_palette();
     const bool was_revealed = revealed;
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float field_width = 270.0f - spacing;
+    const float row_x = ImGui::GetCursorPosX();
+    // A hint longer than the field would be cut off inside it: it goes
+    // under the row instead, wrapped to the row's width.
+    const std::string whole_hint(hint);
+    const bool hint_fits = ImGui::CalcTextSize(whole_hint.c_str()).x <= field_width - 2.0f * FIELD_PADDING_X;
     text_input(TextEdit{
         .id = id,
         .text = &secret,
-        .hint = hint,
+        .hint = hint_fits ? hint : std::string_view(),
         .password = !was_revealed,
-        .desired_width = (270.0f - spacing),
+        .desired_width = field_width,
     });
     ImGui::SameLine();
 
@@ -112,6 +122,14 @@ void secret_field(std::string_view id, std::string_view hint, std::string& secre
         }
     }
     if (eye.response.clicked) revealed = !revealed;
+    if (!hint_fits) {
+        // Its room stays while text is typed, so the form does not jump.
+        ImGui::SetCursorPosX(row_x);
+        if (secret.empty())
+            wrapped_label(hint, small_font(), p.text_muted, SECRET_ROW_WIDTH);
+        else
+            ImGui::Dummy(text_size(small_font(), hint, SECRET_ROW_WIDTH));
+    }
 }
 
 }  // namespace skelvane::ui

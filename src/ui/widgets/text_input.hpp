@@ -36,7 +36,8 @@ struct TextEditOutput {
 TextEditOutput text_input(const TextEdit& edit);
 
 // A password row: the field and, after it, an eye that shows or hides the
-// secret. Field, spacing and eye together are 300 points wide.
+// secret. Field, spacing and eye together are 300 points wide. A hint too
+// long for the field shows under the row, while the field is empty.
 void secret_field(std::string_view id, std::string_view hint, std::string& secret, bool& revealed,
                   std::string_view tooltip);
 

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+#include "fixtures/sftp_peer.hpp"
+#include "fixtures/wait.hpp"
+#include "sftp/staging.hpp"
 #include "i18n/i18n.hpp"
 #include "ui/app/app_frame.hpp"
 #include "ui/app/test_app.hpp"
@@ -273,6 +276,44 @@ TEST_F(SessionTabsTest, ACopyIntoAClosedSessionIsReportedWhereItCameFrom) {
     ui.frames(1, frame());
     EXPECT_EQ(toast_texts(root()),
               std::vector<std::string>{i18n::tr("Сессия, в которую копировались файлы, уже закрыта")});
+}
+
+TEST_F(SessionTabsTest, ACopyIntoAnotherSessionUploadsTheStagedFilesThere) {
+    skelvane::testing::SftpPeer peer;
+    // The sessions hold a client of the peer's connection: they go first.
+    struct DropStateFirst {
+        std::unique_ptr<AppState>& state;
+        ~DropStateFirst() { state.reset(); }
+    } drop_state_first{state};
+    add_session_tab(root(), session("source"));
+    add_session_tab(root(), session("target"));
+    Session& target = root().tabs[1];
+    target.files.sftp = peer.client();
+    target.files.current_dir = peer.remote("");
+    const auto staged = dir.path() / "staging";
+    skelvane::testing::write_file(staged / "a.txt", "alpha");
+    skelvane::testing::write_file(staged / "tree" / "b.txt", "beta");
+
+    state->session_ctx.events_tx.send(
+        session::AppMessage{session::events::CrossWindowCopy{.target_dir = peer.remote(""),
+                                                             .local_paths = {(staged / "a.txt").string(),
+                                                                             (staged / "tree").string()},
+                                                             .staging_guard =
+                                                                 std::make_shared<files::StagingGuard>(staged),
+                                                             .target_session = target.id},
+                            root().tabs[0].id, root().tabs[0].generation});
+    ui.frames(1, frame());
+    EXPECT_EQ(target.files.transfers.size(), 2u);
+    // Both arrive, and the staging folder goes once the last upload is done.
+    ASSERT_TRUE(skelvane::testing::wait_until([&] {
+        ui.frames(1, frame());
+        return !std::filesystem::exists(staged) && std::ranges::all_of(target.files.transfers, [](const auto& row) {
+            return std::holds_alternative<sftp::TransferDoneState>(row.state);
+        });
+    }));
+    EXPECT_EQ(peer.content("a.txt"), "alpha");
+    EXPECT_EQ(peer.content("tree/b.txt"), "beta");
+    for (const Toast& toast : root().toasts) EXPECT_FALSE(toast.error) << toast.message;
 }
 
 }  // namespace

@@ -150,7 +150,12 @@ TEST(HostDialog, AStoredSecretIsNeverShownAndAnEmptyFieldKeepsIt) {
     ASSERT_EQ(rig.saves.size(), 1u);
     EXPECT_EQ(rig.saves[0].secret, SecretAction::keep());
 
-    rig.type_into("сохранён — оставьте", "n3w");
+    // The hint is too long for the field and stands under it.
+    const auto hint = rig.ui.find_text("сохранён — оставьте");
+    ASSERT_TRUE(hint);
+    rig.ui.click({hint->min.x + 20.0f, hint->min.y - 16.0f}, rig.drawer());
+    rig.ui.text("n3w");
+    rig.frames(1);
     rig.click("Сохранить");
     ASSERT_EQ(rig.saves.size(), 2u);
     EXPECT_EQ(rig.saves[1].secret, SecretAction::set("n3w"));

@@ -215,6 +215,11 @@ TEST_F(FormRig, ProbeAnswersCountOnlyForTheOpenDialog) {
     // SFTP gives no names: the command's owner stands in.
     EXPECT_TRUE(shows("alice : staff  (uid 1000, gid 50)"));
     EXPECT_TRUE(shows("—"));  // no times
+    click("📋");
+    EXPECT_EQ(notices.back(), (session::Notice{tr("Путь скопирован"), false}));
+    std::string copied;
+    ui.frame([&] { copied = ImGui::GetClipboardText(); });
+    EXPECT_EQ(copied, "/srv/a");
 
     // Opening again replaces the dialog; the earlier probe's answers are late.
     open_properties(view, {entry("/srv/b")}, nullptr, tasks);

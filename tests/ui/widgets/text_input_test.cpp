@@ -84,5 +84,38 @@ TEST(SecretField, EyeRevealsFromTheNextFrame) {
     EXPECT_FALSE(ui.find_text("hunter2"));
 }
 
+// A hint is read whole: inside the field when it fits, else under the row
+// within its 300 points; typing hides it either way.
+TEST(SecretField, EveryHintIsShownWhole) {
+    for (const std::string hint : {"Пароль", "не удалось прочитать сохранённый — оставьте пустым, чтобы не менять"}) {
+        SCOPED_TRACE(hint);
+        testing::HeadlessUi ui;
+        std::string secret;
+        bool revealed = false;
+        ImVec2 start;
+        auto draw = [&] {
+            in_window([&] {
+                ImGui::SetCursorPosX(50.0f);  // as in a form's second column
+                start = ImGui::GetCursorScreenPos();
+                secret_field("##password", hint, secret, revealed, "Показать пароль");
+            });
+        };
+        ui.frames(2, draw);
+        // The line may wrap: its first word stands whole, inside the row.
+        const std::string first_word = hint.substr(0, hint.find(' '));
+        const auto shown = ui.find_text(first_word);
+        ASSERT_TRUE(shown);
+        EXPECT_GE(shown->min.x, start.x);
+        EXPECT_LE(shown->max.x, start.x + 300.0f);
+        const std::string last_word = hint.substr(hint.rfind(' ') + 1);
+        const auto end = ui.find_text(last_word);
+        ASSERT_TRUE(end);
+        EXPECT_LE(end->max.x, start.x + 300.0f);
+        secret = "x";
+        ui.frames(2, draw);
+        EXPECT_FALSE(ui.find_text(last_word));
+    }
+}
+
 }  // namespace
 }  // namespace skelvane::ui
