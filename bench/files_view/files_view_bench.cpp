@@ -103,10 +103,10 @@ const std::vector<sftp::FileEntry>& folder(std::size_t count) {
     return listed[count] = server().list(path);
 }
 
-ui::FilesViewState view_of(const std::vector<sftp::FileEntry>& entries) {
+ui::FilesViewState view_of(std::vector<sftp::FileEntry> entries) {
     ui::FilesViewState view{config::HostProfile{}};
     view.sftp = server().client;
-    view.entries = entries;
+    view.entries = std::move(entries);
     ++view.listing_generation;
     view.listed_once = true;
     view.current_dir = server().root.path().string();
@@ -121,9 +121,10 @@ void list(benchmark::State& state) {
     double sftp_seconds = 0.0, build_seconds = 0.0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        const std::vector<sftp::FileEntry> listed = server().list(path);
+        std::vector<sftp::FileEntry> listed = server().list(path);
         const auto listed_at = Clock::now();
-        ui::FilesViewState view = view_of(listed);
+        // Moved in, as a listing's event is applied.
+        ui::FilesViewState view = view_of(std::move(listed));
         benchmark::DoNotOptimize(ui::visible_entries(view, settings).size());
         sftp_seconds += std::chrono::duration<double>(listed_at - start).count();
         build_seconds += std::chrono::duration<double>(Clock::now() - listed_at).count();

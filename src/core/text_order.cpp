@@ -65,10 +65,7 @@ Lowered lower_char(UChar32 c) {
     return icu_lower_char(c);
 }
 
-template <class Char>
-bool is_digit(Char c) {
-    return c >= '0' && c <= '9';
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Decodes the character at `pos` and advances; an ill-formed byte counts as
 // a character of its own above every code point, so such names still order.
@@ -86,13 +83,12 @@ UChar32 next_char(std::string_view text, std::size_t& pos) {
 }
 
 // The run of ASCII digits at `pos` without its leading zeros; advances past it.
-template <class Char>
-std::basic_string_view<Char> digit_run(std::basic_string_view<Char> text, std::size_t& pos) {
+std::string_view digit_run(std::string_view text, std::size_t& pos) {
     const std::size_t start = pos;
     while (pos < text.size() && is_digit(text[pos])) ++pos;
     auto run = text.substr(start, pos - start);
-    const auto first = run.find_first_not_of(Char('0'));
-    return first == std::basic_string_view<Char>::npos ? std::basic_string_view<Char>{} : run.substr(first);
+    const auto first = run.find_first_not_of('0');
+    return first == std::string_view::npos ? std::string_view{} : run.substr(first);
 }
 
 }  // namespace
@@ -124,8 +120,8 @@ std::weak_ordering natural_cmp(std::string_view a, std::string_view b) {
         if (j >= b.size()) return i >= a.size() ? std::weak_ordering::equivalent : std::weak_ordering::greater;
         if (i >= a.size()) return std::weak_ordering::less;
         if (is_digit(a[i]) && is_digit(b[j])) {
-            const auto run_a = digit_run<char>(a, i);
-            const auto run_b = digit_run<char>(b, j);
+            const auto run_a = digit_run(a, i);
+            const auto run_b = digit_run(b, j);
             if (run_a.size() != run_b.size()) return run_a.size() <=> run_b.size();
             if (auto order = run_a <=> run_b; order != 0) return order;
             continue;
@@ -145,35 +141,42 @@ std::weak_ordering natural_cmp(std::string_view a, std::string_view b) {
     }
 }
 
+namespace {
+
+// A code point as three bytes, most significant first: byte order is code
+// point order (ill-formed bytes stand above U+10FFFF and still fit).
+void put_point(std::string& out, UChar32 point) {
+    const auto p = static_cast<std::uint32_t>(point);
+    out += static_cast<char>(p >> 16);
+    out += static_cast<char>((p >> 8) & 0xFF);
+    out += static_cast<char>(p & 0xFF);
+}
+
+}  // namespace
+
 NaturalKey natural_key(std::string_view name) {
     NaturalKey key;
-    key.points.reserve(name.size());
+    key.bytes.reserve(name.size() * 3);
     for (std::size_t i = 0; i < name.size();) {
+        if (is_digit(name[i])) {
+            // A run of digits: '0' (which no other character maps to, and
+            // which compares with them as every digit does), the length of
+            // the run without its leading zeros, then its digits, so that
+            // the shorter number is less and equal lengths compare digits.
+            const std::string_view run = digit_run(name, i);
+            put_point(key.bytes, '0');
+            const auto length = static_cast<std::uint32_t>(run.size());
+            for (int shift = 24; shift >= 0; shift -= 8) key.bytes += static_cast<char>((length >> shift) & 0xFF);
+            key.bytes += run;
+            continue;
+        }
         const Lowered lowered = lower_char(next_char(name, i));
         if (lowered.size != 1) key.exact = false;
-        key.points.append(lowered.points.begin(), lowered.points.begin() + lowered.size);
+        for (int k = 0; k < lowered.size; ++k) put_point(key.bytes, lowered.points[static_cast<std::size_t>(k)]);
     }
     return key;
 }
 
-std::weak_ordering natural_cmp(const NaturalKey& ka, const NaturalKey& kb) {
-    const std::u32string_view a = ka.points;
-    const std::u32string_view b = kb.points;
-    std::size_t i = 0, j = 0;
-    for (;;) {
-        if (j >= b.size()) return i >= a.size() ? std::weak_ordering::equivalent : std::weak_ordering::greater;
-        if (i >= a.size()) return std::weak_ordering::less;
-        if (is_digit(a[i]) && is_digit(b[j])) {
-            const auto run_a = digit_run(a, i);
-            const auto run_b = digit_run(b, j);
-            if (run_a.size() != run_b.size()) return run_a.size() <=> run_b.size();
-            if (auto order = run_a <=> run_b; order != 0) return order;
-            continue;
-        }
-        if (a[i] != b[j]) return a[i] <=> b[j];
-        ++i;
-        ++j;
-    }
-}
+std::weak_ordering natural_cmp(const NaturalKey& a, const NaturalKey& b) { return a.bytes <=> b.bytes; }
 
 }  // namespace skelvane

@@ -23,10 +23,12 @@ std::strong_ordering compare_lowered(std::string_view a, std::string_view b);
 // own tie-break.
 std::weak_ordering natural_cmp(std::string_view a, std::string_view b);
 
-// A name made ready for many natural comparisons: each character replaced by
-// its full lower-case mapping once, so that sorting a long list maps no case.
+// A name made ready for many natural comparisons: bytes that compare, byte
+// by byte, as the name does under natural_cmp. Each character's lower-case
+// mapping is looked up once, so that sorting a long list maps no case and
+// compares plain bytes.
 struct NaturalKey {
-    std::u32string points;
+    std::string bytes;
     // Every character maps to one code point. Only then do two keys compare
     // as their names do: a longer mapping (U+0130) is compared character by
     // character, so the caller compares the names themselves.

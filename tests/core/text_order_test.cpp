@@ -64,7 +64,9 @@ TEST(TextOrder, NaturalKeysCompareAsTheirNames) {
     const std::vector<std::string> names{"file2",  "file10", "a007", "a7",    "0",     "00",   "A1",    "a01",
                                          "a.txt",  "B.txt",  "B",    "b",     "1",     "a",    "abc",   "ab",
                                          "",       "x9y",    "x10",  "Äpfel", "äpfel", "ΣΑΣ",  "σας",   "Я2",
-                                         "я10",    "a\xFF", "a\xFE", "az",    "a\xC3", "a\xC3\xA4"};
+                                         "я10",    "a\xFF", "a\xFE", "az",    "a\xC3", "a\xC3\xA4",
+                                         // Either side of the digits, and runs of any length.
+                                         "a/", "a:", "a5", "a00", "a0b", "a 1", "x" + std::string(300, '7'), "x8"};
     for (const auto& a : names)
         for (const auto& b : names) {
             const NaturalKey ka = natural_key(a);
