@@ -7,7 +7,11 @@
 // goal), the frame CPU (mean, 95th percentile, worst; under 1 ms is the
 // goal) and the process's peak RSS.
 //
-//   transfers_bench [--files N] [--kib K] [--runs R]     default: 1000 files of 64 KiB, 3 runs
+// Every run drops on the same SFTP client, as a session does; with
+// --fresh-client each run after the first opens a new one.
+//
+//   transfers_bench [--files N] [--kib K] [--runs R] [--fresh-client]
+//   default: 1000 files of 64 KiB, 3 runs
 #include <sys/resource.h>
 #include <time.h>
 
@@ -118,9 +122,17 @@ double drop_and_watch(std::shared_ptr<sftp::SftpClient> client, runtime::IoRunti
     const auto button = screen.find_text(i18n::tr("Показать все ({n})", {{"n", std::to_string(files.size())}}));
     if (button) screen.click(button->centre(), draw);
     std::size_t ended = 0;
+    auto last_end = start;
+    double longest_gap = 0;
+    std::size_t gap_after = 0;
     while (ended < files.size()) {
         while (auto message = app.next_message(std::chrono::milliseconds(0))) {
             if (auto* done = std::get_if<session::events::TransferDone>(&message->event)) {
+                if (seconds_since(last_end) > longest_gap) {
+                    longest_gap = seconds_since(last_end);
+                    gap_after = ended;
+                }
+                last_end = Clock::now();
                 ++ended;
                 if (!done->result) {
                     std::fprintf(stderr, "upload failed: %s\n", done->result.error().c_str());
@@ -135,6 +147,7 @@ double drop_and_watch(std::shared_ptr<sftp::SftpClient> client, runtime::IoRunti
         std::this_thread::sleep_for(std::chrono::milliseconds(8));
     }
     const double ours = seconds_since(start);
+    std::printf("longest wait for a row to end: %.2f s (after %zu rows)\n", longest_gap, gap_after);
     if (!screen.find_text(i18n::tr("Передачи"))) {
         std::fprintf(stderr, "the popup was not open\n");
         failed = true;
@@ -142,7 +155,7 @@ double drop_and_watch(std::shared_ptr<sftp::SftpClient> client, runtime::IoRunti
     return ours;
 }
 
-int run(int count, int kib, int runs) {
+int run(int count, int kib, int runs, bool fresh_client) {
     testing::BenchServer server;
     auto& harness = server.harness();
     auto client = harness.run(sftp::start_sftp_client(*server.session()));
@@ -169,6 +182,7 @@ int run(int count, int kib, int runs) {
         testing::give_to_test_user(ours_dir);
         testing::give_to_test_user(theirs_dir);
         bool failed = false;
+        if (fresh_client && run > 1) client = harness.run(sftp::start_sftp_client(*server.session()));
         const double ours = drop_and_watch(*client, harness.runtime(), files, ours_dir, frames, failed);
         if (failed) return 1;
         const std::size_t uploaded = static_cast<std::size_t>(std::distance(fs::directory_iterator(ours_dir), {}));
@@ -192,7 +206,8 @@ int run(int count, int kib, int runs) {
         fs::remove_all(theirs_dir);
     }
     std::sort(ratios.begin(), ratios.end());
-    std::printf("median ratio (sftp time / ours) %.2f (goal >= 0.8)\n", ratios[ratios.size() / 2]);
+    std::printf("median ratio (sftp time / ours) %.2f (goal >= 0.8), worst %.2f\n", ratios[ratios.size() / 2],
+                ratios.front());
     std::printf("frame CPU with strip and open popup: mean %.3f ms, p95 %.3f ms, worst %.3f ms over %zu frames "
                 "(goal < 1 ms)\n",
                 frames.mean(), frames.quantile(0.95), frames.quantile(1.0), frames.cpu_ms.size());
@@ -207,15 +222,22 @@ int main(int argc, char** argv) {
     int files = 1000;
     int kib = 64;
     int runs = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool fresh_client = false;
+    for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
+        if (flag == "--fresh-client") {
+            fresh_client = true;
+            continue;
+        }
+        if (i + 1 == argc) break;
         if (flag == "--files") files = std::atoi(argv[i + 1]);
         if (flag == "--kib") kib = std::atoi(argv[i + 1]);
         if (flag == "--runs") runs = std::atoi(argv[i + 1]);
+        ++i;
     }
     if (files < 1 || kib < 1 || runs < 1) {
-        std::fprintf(stderr, "usage: transfers_bench [--files N] [--kib K] [--runs R]\n");
+        std::fprintf(stderr, "usage: transfers_bench [--files N] [--kib K] [--runs R] [--fresh-client]\n");
         return 2;
     }
-    return skelvane::bench::run(files, kib, runs);
+    return skelvane::bench::run(files, kib, runs, fresh_client);
 }

@@ -56,12 +56,17 @@ void theme_groups(std::string& theme) {
 }
 
 // A slider that writes only when the user moves it; a value outside its
-// range shows at the nearest end and stays.
+// range shows at the nearest end and stays. Slider and value stand centred
+// on the row's label, which the grid centres on a field's height.
 void slider_row(std::string_view id, float& value, const SliderRange& range, float step, const std::string& shown) {
+    const float top = ImGui::GetCursorPosY();
+    ImGui::SetCursorPosY(top + (FIELD_MIN_HEIGHT - SLIDER_HEIGHT) * 0.5f);
     float moved = value;
     if (styled_slider(id, moved, range, step, SLIDER_WIDTH).changed) value = moved;
     ImGui::SameLine();
-    label(shown, body_font(), ui_palette().text);
+    const FontSelection font = body_font();
+    ImGui::SetCursorPosY(top + (FIELD_MIN_HEIGHT - text_size(font, shown).y) * 0.5f);
+    label(shown, font, ui_palette().text);
 }
 
 void settings_grid(ImGuiContext& ctx, config::Settings& edit) {

@@ -59,7 +59,7 @@ Response styled_slider(std::string_view id, float& value, const SliderRange& ran
     const UiPalette p = ui_palette();
     const float entry = value;
     const ImGuiID item_id = ImGui::GetID(id.data(), id.data() + id.size());
-    Response r = allocate(item_id, ImVec2(width, 18.0f), Sense::Drag);
+    Response r = allocate(item_id, ImVec2(width, SLIDER_HEIGHT), Sense::Drag);
     const ImVec2 c = r.rect.GetCenter();
     const float half_rail = (r.rect.GetWidth() - 14.0f) * 0.5f;
     const float left = c.x - half_rail;

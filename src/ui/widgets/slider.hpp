@@ -25,8 +25,10 @@ float fraction_value(float fraction, const SliderRange& range);
 // +1 for Right, -1 for Left pressed in this frame; 0 for both or neither.
 int arrow_key_step(ImGuiContext& ctx);
 
-// Takes width × 18 points; the response is marked changed when the value
-// changed. A positive step snaps values to min + n × step.
+inline constexpr float SLIDER_HEIGHT = 18.0f;
+
+// Takes width × SLIDER_HEIGHT points; the response is marked changed when
+// the value changed. A positive step snaps values to min + n × step.
 Response styled_slider(std::string_view id, float& value, const SliderRange& range, std::optional<float> step,
                        float width);
 

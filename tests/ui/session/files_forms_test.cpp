@@ -130,9 +130,12 @@ TEST(FilesForms, CreateRenamePermissionsAndDeleteOnDisk) {
     fs::permissions(rig.root / "-new dir", static_cast<fs::perms>(02755));
     const bool setgid_kept = (mode_of(rig.root / "-new dir") & 02000) != 0;
     rig.click_text("⟳");
+    // A listing asked for earlier may still arrive first: wait for one that
+    // shows the new bit.
+    const std::uint32_t listed = setgid_kept ? 02755 : 0755;
     ASSERT_TRUE(rig.disk([&] {
         const auto dir = std::ranges::find(s.files.entries, rig.path("-new dir"), &sftp::FileEntry::path);
-        return !s.files.loading && dir != s.files.entries.end() && (dir->permissions.value_or(0) & 0777) == 0755;
+        return !s.files.loading && dir != s.files.entries.end() && (dir->permissions.value_or(0) & 07777) == listed;
     }));
     rig.click_text("-g.txt");
     rig.ui.key(SDL_SCANCODE_LCTRL, true);

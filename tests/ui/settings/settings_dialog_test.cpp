@@ -8,6 +8,8 @@
 #include "fixtures/scoped_env.hpp"
 #include "fixtures/temp_dir.hpp"
 #include "ui/settings/editor_choice.hpp"
+#include "ui/style/im_color.hpp"
+#include "ui/style/palette.hpp"
 #include "ui/testing/headless_ui.hpp"
 #include "ui/widgets/test_window.hpp"
 
@@ -93,6 +95,27 @@ TEST(SettingsDialog, OutOfRangeValuesShowAtTheEndsAndOnlyMovedSlidersWrite) {
     EXPECT_GE(moved.edit.terminal_font_size, 8.0f);
     EXPECT_LE(moved.edit.terminal_font_size, 32.0f);
     EXPECT_EQ(moved.edit.terminal_font_size, std::round(moved.edit.terminal_font_size));
+}
+
+// Each slider's rail and value stand on the middle line of its row's label.
+TEST(SettingsDialog, SlidersAndTheirValuesStandLevelWithTheirLabels) {
+    EditorFolder none({});
+    SettingsRig rig(config::Settings{});
+    rig.frames();
+    const ImU32 accent = straight_color(palette_from_theme(style::theme_or_default(rig.edit.theme)).accent);
+    for (const auto& [row, value] : {std::pair{"Шрифт терминала", "14 pt"}, std::pair{"Масштаб интерфейса", "100%"}}) {
+        SCOPED_TRACE(row);
+        const auto label = rig.ui.find_exact(row);
+        const auto shown = rig.ui.find_exact(value);
+        ASSERT_TRUE(label && shown);
+        const float middle = (label->min.y + label->max.y) / 2;
+        EXPECT_NEAR((shown->min.y + shown->max.y) / 2, middle, 1.0f);
+        // The rail is 4 points thick; glyph boxes put the label's middle within 2.
+        bool rail = false;
+        for (float x = label->max.x; x < shown->min.x && !rail; x += 2.0f)
+            for (const float dy : {-2.0f, 0.0f, 2.0f}) rail = rail || rig.ui.fill_colour_at({x, middle + dy}) == accent;
+        EXPECT_TRUE(rail);
+    }
 }
 
 TEST(SettingsDialog, LanguageListStartsWithTheSystemsLanguage) {
