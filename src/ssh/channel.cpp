@@ -140,6 +140,8 @@ asio::awaitable<Status> write_on_strand(std::shared_ptr<Connection> connection, 
         if (!core->channel) co_return fail(i18n::tr("канал закрыт"));
         const auto chunk = std::min<std::size_t>(bytes.size() - done, 1u << 30);
         int n = ssh_channel_write(core->channel, bytes.data() + done, static_cast<std::uint32_t>(chunk));
+        // What the socket did not take yet goes out once it is writable.
+        connection->flush_soon();
         if (n == SSH_ERROR) co_return fail(connection->last_error());
         done += static_cast<std::size_t>(n);
         // Zero means the server's window is full: wait for its adjustment.

@@ -99,6 +99,11 @@ public:
     // Completes after the next readiness was handled; false once the
     // connection is lost.
     asio::awaitable<bool> next_progress();
+    // Once the pump runs: when libssh holds output the kernel did not take
+    // (the socket would block), waits for writability and polls again until
+    // it is sent. Every call that may queue output must end with it, or the
+    // output waits for the next incoming packet, which may never come.
+    void flush_soon();
 
     // Key exchange done: keepalives every `interval` from now on (none when
     // empty), so the connection stays alive while the user answers the
@@ -150,7 +155,6 @@ public:
 private:
     Connection(asio::any_io_executor executor, platform::UniqueFd wait_fd);
 
-    void flush_soon();
     void poll_once();
     asio::awaitable<void> pump();
     asio::awaitable<void> keepalive_loop(std::chrono::milliseconds interval);

@@ -7,7 +7,11 @@
 #include <asio/this_coro.hpp>
 #include <asio/write.hpp>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include <thread>
 
@@ -141,6 +145,41 @@ TEST_F(ExecFixture, TheSftpSubsystemChannelCarriesTheProtocol) {
     }(session));
     ASSERT_TRUE(version) << version.error().render();
     EXPECT_EQ(*version, std::string("\x02\0\0\0\x03", 5));  // SSH_FXP_VERSION 3
+}
+
+// Shrinks the send buffer of this process's connections to `port`, so that
+// the kernel takes a large write only in small parts.
+void shrink_send_buffers(std::uint16_t port) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET) continue;
+        if (ntohs(peer.sin_port) != port) continue;
+        const int size = 4096;
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    }
+}
+
+// A write larger than the socket takes at once: libssh keeps the rest, and it
+// must reach the server without waiting for anything the server sends (the
+// server answers only once it has it all).
+TEST_F(ExecFixture, AWriteTheSocketCannotTakeAtOnceIsSentWhole) {
+    shrink_send_buffers(sshd.port());
+    auto counted = harness.run([](std::shared_ptr<ssh::SshSession> s) -> asio::awaitable<Result<std::string>> {
+        auto channel = co_await s->open_session_channel();
+        if (!channel) co_return std::unexpected(channel.error());
+        std::string command = "head -c 1000000 | wc -c";
+        (void)co_await channel->request_exec(std::move(command));
+        const std::string bytes(1000000, 'x');
+        if (auto written = co_await channel->write(bytes); !written) co_return std::unexpected(written.error());
+        std::string out;
+        char buf[64];
+        while (auto n = co_await channel->read_some(buf)) out.append(buf, n);
+        co_return out;
+    }(session));
+    ASSERT_TRUE(counted) << counted.error().render();
+    EXPECT_EQ(*counted, "1000000\n");
 }
 
 // An echo server on 127.0.0.1, one connection at a time.
