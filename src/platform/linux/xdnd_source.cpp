@@ -77,15 +77,17 @@ std::string uri_list_text(const std::vector<std::string>& paths) {
 
 class X11Drag final : public XdndDrag {
 public:
-    X11Drag(Display* display, Window helper, std::string uri_list)
+    X11Drag(Display* display, Window source, Window helper, std::string uri_list)
         : display_(display),
           root_(DefaultRootWindow(display)),
+          source_(source),
           helper_(helper),
           atoms_(display),
           uri_list_(std::move(uri_list)),
           machine_(helper, atoms_.copy, {atoms_.uri_list}) {}
 
     ~X11Drag() override {
+        if (keyboard_grabbed_) XUngrabKeyboard(display_, CurrentTime);
         XDestroyWindow(display_, helper_);
         XFlush(display_);
         XSync(display_, False);
@@ -99,6 +101,10 @@ public:
         XSetSelectionOwner(display_, atoms_.selection, helper_, CurrentTime);
         if (XGetSelectionOwner(display_, atoms_.selection) != helper_)
             return fail("the X server refused the XdndSelection");
+        // Escape reaches the drag wherever the keyboard's focus is; without
+        // the grab only while the window has it.
+        keyboard_grabbed_ =
+            XGrabKeyboard(display_, source_, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
         return {};
     }
 
@@ -242,7 +248,9 @@ private:
 
     Display* display_;
     Window root_;
+    Window source_;
     Window helper_;
+    bool keyboard_grabbed_ = false;
     Atoms atoms_;
     std::string uri_list_;
     SourceMachine machine_;
@@ -270,7 +278,7 @@ Result<std::unique_ptr<XdndDrag>> XdndDrag::start(void* display_handle, unsigned
     attributes.override_redirect = True;
     const Window helper = XCreateWindow(display, DefaultRootWindow(display), -100, -100, 1, 1, 0, CopyFromParent,
                                         InputOnly, CopyFromParent, CWOverrideRedirect, &attributes);
-    auto drag = std::make_unique<X11Drag>(display, helper, uri_list_text(paths));
+    auto drag = std::make_unique<X11Drag>(display, window, helper, uri_list_text(paths));
     if (auto owned = drag->own_selection(); !owned) return std::unexpected(std::move(owned.error()));
     return drag;
 }

@@ -71,11 +71,15 @@ void FileDragOut::handle_event(const SDL_Event& event) {
 }
 
 void FileDragOut::step() {
-    if (!drag_) return;
-    drag_->step();
-    if (!drag_->done()) return;
-    drag_.reset();
-    release_stuck_drag(std::exchange(from_window_, 0));
+    if (drag_) {
+        drag_->step();
+        if (!drag_->done()) return;
+        drag_.reset();
+    }
+    // Ended (Escape) with the button still held: its release, wherever it
+    // happens, is the window's.
+    if (from_window_ != 0 && !(SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK))
+        release_stuck_drag(std::exchange(from_window_, 0));
 }
 
 void FileDragOut::abandon() { drag_.reset(); }

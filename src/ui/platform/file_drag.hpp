@@ -47,10 +47,13 @@ public:
     // turns; starting one while another runs fails.
     Status start(NativeWindow& from, std::vector<std::filesystem::path> files);
     bool active() const { return drag_ != nullptr; }
+    // A drag ran and the button it was made with is still held.
+    bool awaiting_release() const { return from_window_ != 0; }
     // Each raw event of the event loop's turn.
     void handle_event(const SDL_Event& event);
     // After the turn's events: follows the pointer; once the drag has ended
-    // the window it began in gets the button release it may have missed.
+    // and the button is up, the window it began in gets the release it may
+    // have missed.
     void step();
     // Ends a running drag at once, before the display connection closes.
     void abandon();

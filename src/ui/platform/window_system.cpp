@@ -231,7 +231,7 @@ bool WindowSystem::pump_events(std::chrono::milliseconds max_wait) {
     auto typing = [](const auto& window) { return window->context()->IO.WantTextInput; };
     if (std::ranges::any_of(windows_, typing)) max_wait = std::min(max_wait, CARET_BLINK);
     // A drag out of the windows follows the pointer and waits for answers.
-    if (drag_out_.active()) max_wait = std::min(max_wait, FRAME_INTERVAL);
+    if (drag_out_.active() || drag_out_.awaiting_release()) max_wait = std::min(max_wait, FRAME_INTERVAL);
     const auto now = std::chrono::steady_clock::now();
     for (const auto& window : windows_) {
         if (auto until = window->until_repaint_due(now))

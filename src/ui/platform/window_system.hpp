@@ -54,6 +54,8 @@ public:
     NativeWindow* find_window(Uint32 id) const;
 
     RepaintHandle repaint_handle() const { return RepaintHandle(repaint_event_); }
+    // Files are being dragged out of one of the windows.
+    bool dragging_files() const { return drag_out_.active(); }
     TextureStore& textures() { return *renderer_; }
 
     // Waits for events (at most `max_wait` while no window wants a frame)

@@ -147,6 +147,10 @@ struct WindowedFiles : SessionRig {
         move(row.x + 30, row.y);
         move(x, y);
     }
+    // Every session connected and `name` shown in `pane`.
+    bool connected_showing(const Pane& pane, std::string_view name) {
+        return connect_all() && turn_until([&] { return on_screen(pane, name).has_value(); });
+    }
     bool preparation_handed_out(const Pane& pane) {
         return turn_until([&] { return !pane.s->files.drag_prep && !pane.s->files.drag_out_ready; });
     }
@@ -184,9 +188,7 @@ TEST(DragOut, RowsDraggedOntoAnotherProgramArriveThereAsCopies) {
     auto& pane = rig.panes.front();
     const std::string bytes(300000, 'x');
     rig.put(pane, "payload with blanks %.bin", bytes);
-    ASSERT_TRUE(rig.connect_all());
-    ASSERT_TRUE(rig.turn_until([&] { return rig.on_screen(pane, "payload with blanks %.bin").has_value(); }));
-
+    ASSERT_TRUE(rig.connected_showing(pane, "payload with blanks %.bin"));
     TempDir received;
     DropTarget target(received.path(), 1200, 100);
     ASSERT_TRUE(target.ready());
@@ -205,6 +207,29 @@ TEST(DragOut, RowsDraggedOntoAnotherProgramArriveThereAsCopies) {
     EXPECT_TRUE(rig.released(pane));
 }
 
+TEST(DragOut, EscapeCancelsTheDrag) {
+    if (!have_program("xdotool")) GTEST_SKIP() << "no xdotool";
+    WindowedFiles rig;
+    if (!rig.open_windows(1)) GTEST_SKIP() << "no X display";
+    auto& pane = rig.panes.front();
+    rig.put(pane, "kept.txt", "kept");
+    ASSERT_TRUE(rig.connected_showing(pane, "kept.txt"));
+    TempDir received;
+    DropTarget target(received.path(), 1200, 100);
+    ASSERT_TRUE(target.ready());
+
+    rig.drag_from(*rig.on_screen(pane, "kept.txt"), 900, 300);
+    ASSERT_TRUE(rig.preparation_handed_out(pane));
+    ASSERT_TRUE(rig.system->dragging_files());
+    rig.move(1300, 200);
+    // The pointer, and with it the keyboard's focus, is over the other program.
+    xdotool("key Escape");
+    ASSERT_TRUE(rig.turn_until([&] { return !rig.system->dragging_files(); }));
+    xdotool("mouseup 1");
+    EXPECT_TRUE(rig.released(pane));
+    EXPECT_FALSE(fs::exists(received / ".dropped"));
+}
+
 TEST(DragOut, OntoAnotherWindowUploadsThereAndBackOntoItsOwnNothing) {
     if (!have_program("xdotool")) GTEST_SKIP() << "no xdotool";
     WindowedFiles rig;
@@ -212,8 +237,7 @@ TEST(DragOut, OntoAnotherWindowUploadsThereAndBackOntoItsOwnNothing) {
     auto& from = rig.panes[0];
     auto& to = rig.panes[1];
     rig.put(from, "report.txt", "quarterly");
-    ASSERT_TRUE(rig.connect_all());
-    ASSERT_TRUE(rig.turn_until([&] { return rig.on_screen(from, "report.txt").has_value(); }));
+    ASSERT_TRUE(rig.connected_showing(from, "report.txt"));
     const SDL_Point row = *rig.on_screen(from, "report.txt");
 
     // Onto the other window: it shows where the files go, then uploads them.
