@@ -56,7 +56,7 @@ endfunction()
 set(os_headers
   "unistd\\.h" "fcntl\\.h" "sys/[^>]*" "pwd\\.h" "grp\\.h" "pthread\\.h" "poll\\.h" "netinet/[^>]*"
   "arpa/[^>]*" "netdb\\.h" "dirent\\.h" "signal\\.h" "termios\\.h" "dlfcn\\.h" "spawn\\.h"
-  "windows\\.h" "winsock2\\.h" "shlobj\\.h")
+  "windows\\.h" "winsock2\\.h" "shlobj\\.h" "X11/[^>]*")
 list(JOIN os_headers "|" os_pattern)
 
 set(faults "")

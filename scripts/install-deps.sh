@@ -16,7 +16,7 @@ packages=(
   libkf5syntaxhighlighting-dev
   fonts-inter fonts-jetbrains-mono fonts-noto-cjk fonts-symbola
   # test peers and tools
-  openssh-server openssh-client gnome-keyring dbus dbus-x11 xvfb xauth xdotool imagemagick curl
+  openssh-server openssh-client gnome-keyring dbus dbus-x11 xvfb xauth xdotool xclip imagemagick curl
   procps psmisc putty-tools openssl python3 python3-cryptography
 )
 

@@ -4,6 +4,7 @@
 
 #include "core/log.hpp"
 #include "i18n/i18n.hpp"
+#include "platform/file_clipboard.hpp"
 #include "ui/app/app.hpp"
 #include "ui/app/early_start.hpp"
 #include "ui/fonts/font_library.hpp"
@@ -24,6 +25,9 @@ int main() {
     using namespace skelvane;
     const auto started = std::chrono::steady_clock::now();
     log::init_from_environment();
+    // Before the window system: the clipboard's file owner is a second
+    // thread of the same client library.
+    platform::prepare_file_clipboard();
 
     // The windows' contexts share one font atlas; the fonts of the interface
     // language are baked into it while the window system starts.

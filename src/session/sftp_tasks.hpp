@@ -103,8 +103,9 @@ asio::awaitable<void> cross_window_copy_task(EventSink sink, std::shared_ptr<sft
                                              std::uint64_t target_session,
                                              std::shared_ptr<sftp::TransferProgress> progress, std::uint64_t id);
 
-// Local copies for the clipboard, reusing an earlier copy of a file whose
-// size and time are unchanged and that still exists: ClipboardReady.
+// Local copies for the clipboard, reusing an earlier copy of a file while the
+// remote size and time and the copy's own size and time are unchanged (never
+// for a folder): ClipboardReady.
 using CopyCache = std::unordered_map<std::string, files::CopyCacheEntry>;
 asio::awaitable<void> clipboard_copy_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client,
                                           std::filesystem::path staging, std::vector<sftp::FileEntry> entries,

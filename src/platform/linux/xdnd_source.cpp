@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "core/file_uri.hpp"
 #include "platform/xdnd_protocol.hpp"
 
 #include <X11/Xatom.h>
@@ -52,27 +53,6 @@ MessageData message_data(const XClientMessageEvent& message) {
     MessageData data{};
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = message.data.l[i];
     return data;
-}
-
-// text/uri-list: each path's file URI, every byte but the unreserved ones
-// and '/' percent-encoded, ended by CR LF.
-std::string uri_list_text(const std::vector<std::string>& paths) {
-    static constexpr char HEX[] = "0123456789ABCDEF";
-    std::string list;
-    for (const auto& path : paths) {
-        list += "file://";
-        for (unsigned char c : path) {
-            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-                list += static_cast<char>(c);
-            } else {
-                list += '%';
-                list += HEX[c >> 4];
-                list += HEX[c & 15];
-            }
-        }
-        list += "\r\n";
-    }
-    return list;
 }
 
 class X11Drag final : public XdndDrag {

@@ -7,6 +7,7 @@
 #include "ui/sftp_view/drag_out.hpp"
 #include "ui/sftp_view/helper_commands.hpp"
 #include "ui/sftp_view/transfers.hpp"
+#include "ui/sftp_view/clipboard_files.hpp"
 
 namespace skelvane::ui {
 
@@ -119,6 +120,7 @@ std::optional<session::Notice> apply_sftp_event(FilesViewState& view, session::S
             view.props_dialog->report = std::move(details->result);
         return std::nullopt;
     }
+    if (auto* copied = std::get_if<ev::ClipboardReady>(&event)) return apply_clipboard_ready(view, *copied);
     return std::nullopt;
 }
 

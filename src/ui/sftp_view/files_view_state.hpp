@@ -15,6 +15,7 @@
 #include <string>
 #include <unordered_map>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 

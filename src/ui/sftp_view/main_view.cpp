@@ -15,6 +15,7 @@
 #include "session/sftp_tasks.hpp"
 #include "sftp/listing.hpp"
 #include "sftp/paths.hpp"
+#include "ui/sftp_view/clipboard_files.hpp"
 #include "ui/file_icons/file_icon_kind.hpp"
 #include "ui/file_icons/file_icon_paint.hpp"
 #include "ui/sftp_view/file_forms.hpp"
@@ -208,13 +209,23 @@ Modifiers frame_modifiers() {
     return {.shift = io.KeyShift, .command = io.KeyCtrl};
 }
 
-// Ctrl+A, Delete and Enter, while no field has the keyboard focus.
-void view_keys(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, FrameActions& actions) {
+// Ctrl+A, Ctrl+C, Ctrl+V, Delete and Enter, while no field has the keyboard
+// focus. The paste's notice goes to `notice`.
+void view_keys(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, FrameActions& actions,
+               const FilesTasks& tasks, std::optional<session::Notice>& notice) {
     const ImGuiIO& io = ImGui::GetIO();
     if (io.WantTextInput || ImGui::GetActiveID() != 0) return;
     if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_A, false)) {
         for (const auto& entry : visible) view.selection.insert(entry.path);
     }
+    if (io.KeyCtrl && !io.KeyShift && !io.KeyAlt && ImGui::IsKeyPressed(SDL_SCANCODE_C, false)) {
+        std::vector<sftp::FileEntry> selected;
+        for (const auto& entry : visible)
+            if (view.selection.contains(entry.path)) selected.push_back(entry);
+        copy_to_clipboard(view, std::move(selected), tasks);
+    }
+    if (io.KeyCtrl && !io.KeyShift && !io.KeyAlt && ImGui::IsKeyPressed(SDL_SCANCODE_V, false))
+        notice = session::Notice{paste_from_clipboard(view, tasks), false};
     if (ImGui::IsKeyPressed(SDL_SCANCODE_DELETE, false) ||
         (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_BACKSPACE, false))) {
         files_dialog::Delete form;
@@ -259,13 +270,17 @@ void entry_menu(const sftp::FileEntry& entry, std::size_t selected, FrameActions
     if (!several) item(tr("⬇ Скачать…"), EntryAction::Download);
     if (!several) item(tr("✏ Переименовать"), EntryAction::Rename);
     item(tr("🔒 Права доступа…"), EntryAction::Permissions);
+    item(several ? tr("📋 Копировать выбранные") : tr("📋 Копировать"), EntryAction::Copy);
     item(tr("🔗 Копировать путь"), EntryAction::CopyPath);
     item(several ? tr("🗄 Свойства выбранных…") : tr("🗄 Свойства…"), EntryAction::Properties);
     ImGui::Separator();
     item(several ? tr("🗑 Удалить выбранные") : tr("🗑 Удалить"), EntryAction::Delete);
 }
 
-void background_menu(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, const FilesTasks& tasks) {
+void background_menu(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, const FilesTasks& tasks,
+                     std::optional<session::Notice>& notice) {
+    if (ImGui::MenuItem(tr("📋 Вставить файлы из буфера").c_str()))
+        notice = session::Notice{paste_from_clipboard(view, tasks), false};
     if (ImGui::MenuItem(tr("✔ Выделить всё").c_str()))
         for (const auto& entry : visible) view.selection.insert(entry.path);
     if (ImGui::MenuItem(tr("📁 Новая папка").c_str())) view.dialog = files_dialog::NewFolder{};
@@ -293,6 +308,11 @@ std::vector<sftp::FileEntry> action_targets(const FilesViewState& view, const sf
 void carry_out(FilesViewState& view, const FilesTasks& tasks, EntryAction action, const sftp::FileEntry& entry,
                MainViewOutput& out) {
     switch (action) {
+        case EntryAction::Copy:
+            copy_to_clipboard(view, view.selection.contains(entry.path) ? selected_entries(view)
+                                                                        : std::vector<sftp::FileEntry>{entry},
+                              tasks);
+            return;
         case EntryAction::OpenFolder: refresh_listing(view, entry.path, tasks); return;
         case EntryAction::ViewImage: out.open_file = OpenFile{entry.path, OpenFile::With::ImageViewer}; return;
         case EntryAction::Edit: out.open_file = OpenFile{entry.path, OpenFile::With::Editor}; return;
@@ -491,7 +511,7 @@ MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, co
 
     if (actions.background_menu) ImGui::OpenPopup("files-bg-menu");
     if (begin_popup("files-bg-menu")) {
-        background_menu(view, visible, tasks);
+        background_menu(view, visible, tasks, out.notice);
         ImGui::EndPopup();
     }
     if (view.menu_entry && !ImGui::IsPopupOpen("files-entry-menu")) ImGui::OpenPopup("files-entry-menu");
@@ -506,7 +526,7 @@ MainViewOutput files_main_view(FilesViewState& view, const FilesTasks& tasks, co
 
     const bool dialog_open =
         ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) || view.dialog || view.props_dialog || view.picker;
-    if (!dialog_open) view_keys(view, visible, actions);
+    if (!dialog_open) view_keys(view, visible, actions, tasks, out.notice);
     if (actions.open_folder) refresh_listing(view, std::move(*actions.open_folder), tasks);
     if (actions.drag_start) view.dragging = InternalDrag{std::move(*actions.drag_start), std::nullopt};
     if (view.dragging)

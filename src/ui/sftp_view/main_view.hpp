@@ -17,6 +17,7 @@ namespace skelvane::ui {
 enum class EntryAction : std::uint8_t {
     ViewImage,
     OpenInTerminal,
+    Copy,
     OpenFolder,
     Edit,
     OpenExternal,
