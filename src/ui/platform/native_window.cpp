@@ -178,6 +178,8 @@ void NativeWindow::set_drop_hovering(bool hovering) {
     drop_hovering_ = hovering;
 }
 
+bool NativeWindow::can_drag_files() const { return drag_out_ && x11_window_of(window_) != 0; }
+
 Status NativeWindow::start_file_drag(std::vector<std::filesystem::path> files) {
     if (!drag_out_) return fail("no window system");
     return drag_out_->start(*this, std::move(files));

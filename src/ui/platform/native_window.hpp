@@ -70,6 +70,8 @@ public:
     // Hands `files` to the program where the pointer button held since a
     // press in this window is released (see FileDragOut).
     Status start_file_drag(std::vector<std::filesystem::path> files);
+    // The platform lets files be dragged out of this window (X11).
+    bool can_drag_files() const;
     void set_drag_out(FileDragOut* drag_out) { drag_out_ = drag_out; }
 
     // Takes one event addressed to this window.

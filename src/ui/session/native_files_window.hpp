@@ -6,10 +6,15 @@
 
 namespace skelvane::ui {
 
-// Borrows `window` for the frame.
+// Borrows `window` for the frame. Without the platform's drag (no X11) the
+// window offers none.
 inline FilesWindow files_window_of(NativeWindow& window) {
-    return {window.dropped_files(), window.drop_hovering(),
-            [&window](std::vector<std::filesystem::path> files) { return window.start_file_drag(std::move(files)); }};
+    FilesWindow offered{window.dropped_files(), window.drop_hovering(), {}};
+    if (window.can_drag_files())
+        offered.start_drag = [&window](std::vector<std::filesystem::path> files) {
+            return window.start_file_drag(std::move(files));
+        };
+    return offered;
 }
 
 }  // namespace skelvane::ui

@@ -34,7 +34,7 @@ std::optional<std::vector<std::filesystem::path>> cached_drag_copies(const Files
 
 std::optional<session::Notice> drag_out_of_window(FilesViewState& view, std::vector<sftp::FileEntry> entries,
                                                   const FilesTasks& tasks) {
-    if (view.drag_prep || entries.empty()) return std::nullopt;
+    if (!view.drag_out_possible || view.drag_prep || entries.empty()) return std::nullopt;
     if (auto copies = cached_drag_copies(view, entries)) {
         view.drag_out_ready = std::move(*copies);
         return std::nullopt;

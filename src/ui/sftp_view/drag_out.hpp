@@ -18,8 +18,8 @@
 namespace skelvane::ui {
 
 // Stage one: `entries` were dragged out of the window. Nothing while a
-// preparation runs or without a client. A notice only when no staging
-// folder can be had.
+// preparation runs, without a client, or when the window cannot drag files
+// out. A notice only when no staging folder can be had.
 std::optional<session::Notice> drag_out_of_window(FilesViewState& view, std::vector<sftp::FileEntry> entries,
                                                   const FilesTasks& tasks);
 

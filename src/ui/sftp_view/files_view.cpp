@@ -101,6 +101,7 @@ FilesViewOutput show_files_view(FilesViewState& view, const FilesTasks& tasks, c
         return {};
     }
     accept_drops(view, tab.window, tasks);
+    view.drag_out_possible = !tab.window || tab.window->start_drag;
     std::optional<session::Notice> notice = poll_transfer_picker(view, tasks);
     ImGui::PushID("files-tab");
     ImGui::PushID(static_cast<int>(tab.session_id));

@@ -132,6 +132,9 @@ struct FilesViewState {
     std::optional<InternalDrag> dragging;
     // Escape ended a drag: no new one starts until the button is released.
     bool drag_suppressed = false;
+    // The window drawing the view can hand files to other programs (or, in
+    // headless frames, there is no window to ask).
+    bool drag_out_possible = true;
     std::optional<DragPrep> drag_prep;
     // Local copies waiting to be handed to the window's drag.
     std::optional<std::vector<std::filesystem::path>> drag_out_ready;

@@ -65,11 +65,15 @@ Response checkbox(std::string_view label, bool& value) {
 }
 
 bool begin_popup(const char* id, ImGuiWindowFlags flags) {
-    return with_menu_margin([&] { return ImGui::BeginPopup(id, flags); });
+    const bool open = with_menu_margin([&] { return ImGui::BeginPopup(id, flags); });
+    if (open) close_popup_on_escape();
+    return open;
 }
 
 bool begin_popup_context_item(const char* id) {
-    return with_menu_margin([&] { return ImGui::BeginPopupContextItem(id); });
+    const bool open = with_menu_margin([&] { return ImGui::BeginPopupContextItem(id); });
+    if (open) close_popup_on_escape();
+    return open;
 }
 
 bool begin_menu(const char* label) {
@@ -80,7 +84,10 @@ bool begin_combo(const char* label, const char* preview) {
     // The list keeps the combo's width at least; the toolkit aligns its
     // items with the combo's text, so only the vertical margin is the menus'.
     ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, COMBO_LIST_MAX_HEIGHT));
-    return with_menu_margin([&] { return ImGui::BeginCombo(label, preview, ImGuiComboFlags_HeightLargest); });
+    const bool open =
+        with_menu_margin([&] { return ImGui::BeginCombo(label, preview, ImGuiComboFlags_HeightLargest); });
+    if (open) close_popup_on_escape();
+    return open;
 }
 
 void close_popup_on_escape() {

@@ -23,6 +23,7 @@ inline constexpr float INTERACT_HEIGHT = 28.0f;
 // label doubles as the id, with the toolkit's "##" convention.
 Response checkbox(std::string_view label, bool& value);
 
+// Pop-ups and combo lists opened here close on Escape (close_popup_on_escape).
 bool begin_popup(const char* id, ImGuiWindowFlags flags = 0);
 bool begin_popup_context_item(const char* id = nullptr);
 bool begin_menu(const char* label);

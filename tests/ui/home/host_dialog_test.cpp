@@ -226,6 +226,13 @@ TEST(HostDialog, GroupPickerOffersTheSavedGroups) {
     EditorRig rig(open_host_editor({}, true));
     rig.groups = existing_groups(hosts);
     rig.frames();
+    // Escape closes the list, not the dialog.
+    rig.click("☰");
+    ASSERT_TRUE(rig.ui.find_exact("prod"));
+    rig.ui.press(SDL_SCANCODE_ESCAPE, rig.drawer());
+    rig.frames(2);
+    EXPECT_FALSE(rig.ui.find_exact("prod"));
+    EXPECT_EQ(rig.cancels, 0);
     rig.click("☰");
     const auto entry = rig.ui.find_exact("prod");
     ASSERT_TRUE(entry);

@@ -119,6 +119,9 @@ TEST(FilesView, ADisconnectAndAReconnectOpenTheHomeFolder) {
 
 // Press on `from`, move in steps to `to`, release there.
 void drag(FilesRig& rig, ImVec2 from, ImVec2 to) {
+    // Past the double-click time: a press right after a click on the same
+    // entry would open it.
+    rig.ui.advance(1.0);
     rig.ui.mouse_move(from);
     rig.ui.mouse_button(ImGuiMouseButton_Left, true);
     rig.frames(1);
@@ -159,6 +162,7 @@ TEST(FilesView, DraggingOntoAFolderRowOrABreadcrumbMovesOnDisk) {
     const auto segment = rig.ui.find_exact(rig.root.path().filename().string());
     ASSERT_TRUE(moved && segment);
     // Escape ends a drag without a move.
+    rig.ui.advance(1.0);
     rig.ui.mouse_move(moved->centre());
     rig.ui.mouse_button(ImGuiMouseButton_Left, true);
     rig.frames(1);
@@ -175,6 +179,7 @@ TEST(FilesView, DraggingOntoAFolderRowOrABreadcrumbMovesOnDisk) {
     ASSERT_TRUE(rig.run_until(s, [&] { return rig.notices.size() > before; }));
     EXPECT_TRUE(fs::exists(rig.root / "É.txt"));
     EXPECT_FALSE(fs::exists(rig.root / "Папка" / "É.txt"));
+    EXPECT_TRUE(s.editors.empty());
 }
 
 TEST(FilesView, TilesFilterMarqueeAndOpenInTerminal) {

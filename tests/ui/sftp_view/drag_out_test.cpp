@@ -118,6 +118,13 @@ TEST_F(DragRig, LeavingTheWindowUsesTheCacheOrWaitsForTheRunningPreparation) {
     EXPECT_EQ(view.drag_out_ready, std::vector<fs::path>{local / "a.txt"});
     EXPECT_FALSE(view.drag_prep);
 
+    // A window that cannot hand files to other programs: leaving it does nothing.
+    view.drag_out_ready.reset();
+    view.drag_out_possible = false;
+    drag_out_of_window(view, {a}, tasks);
+    EXPECT_FALSE(view.drag_out_ready);
+    view.drag_out_possible = true;
+
     // While a preparation runs a further drag is dropped.
     view.drag_out_ready.reset();
     preparing(5);
