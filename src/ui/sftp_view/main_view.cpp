@@ -319,8 +319,8 @@ void carry_out(FilesViewState& view, const FilesTasks& tasks, EntryAction action
         case EntryAction::OpenExternal: out.open_file = OpenFile{entry.path, OpenFile::With::ExternalEditor}; return;
         case EntryAction::Download: {
             // The whole selection when the entry is part of it.
-            std::vector<std::string> targets{entry.path};
-            if (view.selection.contains(entry.path)) targets.assign(view.selection.begin(), view.selection.end());
+            std::vector<std::string> targets;
+            for (const auto& target : action_targets(view, entry)) targets.push_back(target.path);
             if (auto notice = choose_download_folder(view, std::move(targets))) out.notice = std::move(notice);
             return;
         }
@@ -393,7 +393,7 @@ std::optional<std::pair<std::string, ImRect>> drop_candidate(const FilesViewStat
     return std::nullopt;
 }
 
-void paint_drag(const InternalDrag& drag, const std::optional<ImRect>& target, std::optional<ImVec2> pointer) {
+void paint_drag(const InternalDrag& drag, const std::optional<ImRect>& target, const ImVec2* pointer) {
     const UiPalette p = ui_palette();
     ImDrawList& painter = *ImGui::GetForegroundDrawList();
     if (target) {
@@ -427,8 +427,7 @@ std::optional<session::Notice> continue_drag(FilesViewState& view, const std::ve
         return std::nullopt;
     }
     const bool down = ImGui::IsMouseDown(ImGuiMouseButton_Left);
-    const std::optional<ImVec2> pointer =
-        ImGui::IsMousePosValid(&io.MousePos) ? std::optional<ImVec2>(io.MousePos) : std::nullopt;
+    const ImVec2* pointer = ImGui::IsMousePosValid(&io.MousePos) ? &io.MousePos : nullptr;
     const ImGuiViewport& window = *ImGui::GetMainViewport();
     const bool inside = pointer && ImRect(window.WorkPos, ImVec2(window.WorkPos.x + window.WorkSize.x,
                                                                   window.WorkPos.y + window.WorkSize.y))
