@@ -19,9 +19,11 @@ TEST(PropsScript, QuotesThePathTwiceAndCountsOnlyForFolders) {
 }
 
 PropsDetails details(std::optional<std::uint64_t> files, std::optional<std::uint64_t> dirs,
-                     std::optional<std::pair<std::string, std::string>> owner, std::uint64_t size, SizeKind kind,
-                     bool partial = false, bool truncated = false) {
-    return {files, dirs, std::move(owner), size, kind, partial, truncated};
+                     const std::optional<std::pair<std::string, std::string>>& owner, std::uint64_t size,
+                     SizeKind kind, bool partial = false, bool truncated = false) {
+    PropsDetails out{files, dirs, {}, size, kind, partial, truncated};
+    if (owner) out.owner = *owner;
+    return out;
 }
 
 TEST(PropsOutput, Parses) {
