@@ -1,5 +1,6 @@
 #include "forward/accept_loop.hpp"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -66,12 +67,20 @@ int accept_without_descriptors() {
     const auto open = std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
     const rlimit limit{static_cast<rlim_t>(open + 16), static_cast<rlim_t>(open + 16)};
     if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return fail("setrlimit");
+    // Filled with /dev/null rather than copies of standard input, which a
+    // test runner may have closed.
     std::vector<int> fillers;
-    for (int fd; (fd = dup(0)) >= 0;) fillers.push_back(fd);
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
+    if (fillers.size() < 2) return fail("no descriptors to take");
 
     const auto start = std::chrono::steady_clock::now();
     for (auto& client : clients) client.connect(endpoint);
-    if (!wait_for([&] { return loop->failed_accepts() >= 6; })) return fail("accepts were not retried");
+    if (!wait_for([&] { return loop->failed_accepts() >= 6; })) {
+        std::fprintf(stderr, "failed accepts %llu, served %d, last error \"%s\"\n",
+                     static_cast<unsigned long long>(loop->failed_accepts()), served.load(),
+                     stats->last_error().c_str());
+        return fail("accepts were not retried");
+    }
     // Pauses of 10, 20, 40, 80 and 160 ms at least lie between six failures.
     if (std::chrono::steady_clock::now() - start < 310ms) return fail("accept failures were retried without pause");
     if (served != 0) return fail("a connection was served without a descriptor");
