@@ -208,7 +208,8 @@ public:
     }
 
     Status offer(Offer offer) {
-        if (!connection_) return fail(i18n::tr("нет соединения с графическим дисплеем"));
+        // No display, or no thread to answer from: nothing would take the offer.
+        if (!thread_.joinable()) return fail(i18n::tr("нет соединения с графическим дисплеем"));
         std::unique_lock lock(mutex_);
         pending_ = std::move(offer);
         const std::uint64_t ticket = ++asked_;

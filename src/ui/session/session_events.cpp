@@ -3,6 +3,7 @@
 #include <string>
 
 #include "config/labels.hpp"
+#include "core/remote_path.hpp"
 #include "forward/running_forward.hpp"
 #include "i18n/i18n.hpp"
 #include "images/decode.hpp"
@@ -19,13 +20,6 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
-
-// The last component of a remote path, trailing "/" ignored.
-std::string file_name_of(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
 
 }  // namespace
 
@@ -108,7 +102,7 @@ std::optional<Notice> Session::handle_event(session::SessionEvent event, const s
                    },
                    [&](ev::ImageLoaded& e) {
                        if (!e.result) {
-                           notice = Notice{file_name_of(e.path) + ": " + e.result.error(), true};
+                           notice = Notice{std::string(remote_file_name(e.path)) + ": " + e.result.error(), true};
                        } else if (const auto& [image, bytes] = *e.result; image) {
                            open_image_viewer(image_viewers, next_local_id, e.path, *image, bytes);
                        }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/remote_path.hpp"
 #include "i18n/i18n.hpp"
 #include "ui/sftp_view/drag_out.hpp"
 #include "ui/sftp_view/helper_commands.hpp"
@@ -50,9 +51,7 @@ std::optional<session::Notice> apply_moves(FilesViewState& view, const ev::Moved
         }))
         view.props_dialog.reset();
     refresh_current_dir(view, tasks);
-    std::string_view dir = e.target_dir;
-    while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
-    std::string name(dir.substr(dir.rfind('/') == std::string_view::npos ? 0 : dir.rfind('/') + 1));
+    std::string name(remote_file_name(e.target_dir));
     if (name.empty()) name = e.target_dir;
     const std::string n = std::to_string(e.moved.size());
     if (e.failed.empty())

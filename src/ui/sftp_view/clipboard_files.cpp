@@ -16,7 +16,7 @@ using i18n::tr;
 
 void copy_to_clipboard(FilesViewState& view, std::vector<sftp::FileEntry> entries, const FilesTasks& tasks) {
     if (!view.sftp || entries.empty()) return;
-    const std::uint64_t id = ++view.next_transfer_id;
+    const std::uint64_t id = take_transfer_id(view);
     auto progress = std::make_shared<sftp::TransferProgress>();
     view.transfers.push_back(sftp::Transfer{sftp::TransferRunningState{},
                                             tr("📋 В буфер: {n}", {{"n", std::to_string(entries.size())}}),

@@ -43,7 +43,7 @@ std::optional<session::Notice> drag_out_of_window(FilesViewState& view, std::vec
     auto staging = sftp::staging_dir("drag");
     if (!staging)
         return session::Notice{tr("Подготовка к перетаскиванию: {e}", {{"e", staging.error().render()}}), true};
-    const std::uint64_t id = ++view.next_transfer_id;
+    const std::uint64_t id = take_transfer_id(view);
     auto progress = std::make_shared<sftp::TransferProgress>();
     view.drag_prep = DragPrep{progress, id};
     view.staging_dirs.push_back(*staging);

@@ -15,7 +15,6 @@
 #include <string>
 #include <unordered_map>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 

@@ -409,7 +409,7 @@ void paint_drag(const InternalDrag& drag, const std::optional<ImRect>& target, c
     const ImVec2 max(min.x + text_size(font, text).x + 40.0f, min.y + 26.0f);
     painter.AddRectFilled(min, max, im_color(p.surface), 13.0f);
     painter.AddRect(min, max, im_color(p.surface_hover), 13.0f, 0, 1.0f);
-    const FileIconKind kind = n == 1 ? file_icon_kind(drag.entries.front()) : static_cast<FileIconKind>(12);
+    const FileIconKind kind = n == 1 ? file_icon_kind(drag.entries.front()) : FileIconKind::Other;
     draw_file_icon(painter, ImGui::GetIO().DisplayFramebufferScale.x,
                    ImRect(ImVec2(min.x + 8.0f, min.y + 5.0f), ImVec2(min.x + 24.0f, min.y + 21.0f)), kind, false,
                    std::nullopt, p);

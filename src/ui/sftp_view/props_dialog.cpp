@@ -47,7 +47,7 @@ void open_properties(FilesViewState& view, std::vector<sftp::FileEntry> entries,
                      const FilesTasks& tasks) {
     if (entries.empty()) return;
     PropsState state;
-    state.id = ++view.next_transfer_id;
+    state.id = take_transfer_id(view);
     if (view.sftp && entries.size() == 1) {
         auto [cancel, cancelled] = runtime::make_oneshot<bool>();
         state.cancel = std::move(cancel);

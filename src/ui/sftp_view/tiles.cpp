@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/text.hpp"
 #include "format/value_format.hpp"
 #include "i18n/i18n.hpp"
 #include "ui/file_icons/file_icon_kind.hpp"
@@ -50,34 +51,11 @@ float apply_tile_zoom(float scale, const ImRect& area) {
     return scale;
 }
 
-namespace {
-
-// Byte length of the UTF-8 sequence that starts with `lead`.
-std::size_t sequence_length(unsigned char lead) {
-    if (lead < 0xC0) return 1;
-    if (lead < 0xE0) return 2;
-    if (lead < 0xF0) return 3;
-    return 4;
-}
-
-// The longest prefix of `text` (whole characters) no wider than `width`.
-std::size_t fitting_prefix(FontSelection font, std::string_view text, float width) {
-    std::size_t end = 0;
-    while (end < text.size()) {
-        const std::size_t next = std::min(text.size(), end + sequence_length(static_cast<unsigned char>(text[end])));
-        if (text_size(font, text.substr(0, next)).x > width) break;
-        end = next;
-    }
-    return end;
-}
-
-}  // namespace
-
 std::pair<std::string, std::string> tile_name_lines(FontSelection font, std::string_view name, float max_width) {
     const std::string shown = one_line(name);
     const std::string_view text = shown;
     std::size_t first = fitting_prefix(font, text, max_width);
-    if (first == 0 && !text.empty()) first = sequence_length(static_cast<unsigned char>(text[0]));
+    if (first == 0 && !text.empty()) first = next_char_offset(text, 0);
     const std::string_view rest = text.substr(std::min(first, text.size()));
     return {std::string(text.substr(0, first)), elide(font, rest, max_width)};
 }

@@ -25,15 +25,13 @@ void draw_text_centered(ImDrawList& painter, FontSelection font, ImVec2 center, 
     draw_text(painter, font, ImVec2(center.x - size.x * 0.5f, center.y - size.y * 0.5f), color, text);
 }
 
-std::string elide(FontSelection font, std::string_view text, float max_width) {
-    if (text_size(font, text).x <= max_width) return std::string(text);
-    constexpr std::string_view ELLIPSIS = "\u2026";
+std::size_t fitting_prefix(FontSelection font, std::string_view text, float max_width, std::string_view suffix) {
     std::vector<std::size_t> ends;  // the byte offset after each character
     for (std::size_t i = 1; i <= text.size(); ++i)
         if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ends.push_back(i);
     auto fits = [&](std::size_t chars) {
         std::string candidate(text.substr(0, chars == 0 ? 0 : ends[chars - 1]));
-        candidate += ELLIPSIS;
+        candidate += suffix;
         return text_size(font, candidate).x <= max_width;
     };
     std::size_t lo = 0;
@@ -45,7 +43,13 @@ std::string elide(FontSelection font, std::string_view text, float max_width) {
         else
             hi = mid - 1;
     }
-    std::string cut(text.substr(0, lo == 0 ? 0 : ends[lo - 1]));
+    return lo == 0 ? 0 : ends[lo - 1];
+}
+
+std::string elide(FontSelection font, std::string_view text, float max_width) {
+    if (text_size(font, text).x <= max_width) return std::string(text);
+    constexpr std::string_view ELLIPSIS = "\u2026";
+    std::string cut(text.substr(0, fitting_prefix(font, text, max_width, ELLIPSIS)));
     cut += ELLIPSIS;
     return cut;
 }

@@ -24,6 +24,9 @@ void draw_text_centered(ImDrawList& painter, FontSelection font, ImVec2 center, 
 
 // The text whole when it is at most `max_width` wide, else its longest
 // prefix that fits with "…" after it. `text` is valid UTF-8.
+// Byte length of the longest prefix of `text` (whole characters) that, with
+// `suffix` after it, is no wider than `max_width`.
+std::size_t fitting_prefix(FontSelection font, std::string_view text, float max_width, std::string_view suffix = {});
 std::string elide(FontSelection font, std::string_view text, float max_width);
 
 // A text from a file or a peer made fit for one line of a label: ill-formed
