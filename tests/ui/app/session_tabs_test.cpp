@@ -226,6 +226,23 @@ TEST_F(SessionTabsTest, DraggingATabReordersNearTheBarAndTearsOffFarBelowIt) {
     EXPECT_GT(state->windows[1].initial_position->y, 100.0f + 250.0f);
 }
 
+TEST_F(SessionTabsTest, ATabsMenuIsItsOwnAndMovesThatTab) {
+    for (const char* name : {"one", "two", "three", "four"}) add_session_tab(root(), session(name));
+    ui.frames(2, frame());
+    ui.click(centre_of("three"), frame(), ImGuiMouseButton_Right);
+    ui.frames(2, frame());
+    const std::string move = i18n::tr("Переместить в новое окно");
+    std::size_t entries = 0;
+    for (const auto& text : ui.texts()) entries += text.text == move;
+    EXPECT_EQ(entries, 1u);
+
+    ui.click(centre_of(move), frame());
+    ui.frames(1, frame());
+    ASSERT_EQ(state->windows.size(), 2u);
+    EXPECT_EQ(tab_ids(state->windows[1]), std::vector<std::uint64_t>{3});
+    EXPECT_EQ(tab_ids(root()), (std::vector<std::uint64_t>{1, 2, 4}));
+}
+
 TEST_F(SessionTabsTest, SendTextReachesTheTargetAndConnectedSessions) {
     add_session_tab(root(), session("target"));
     add_session_tab(root(), session("idle"));
