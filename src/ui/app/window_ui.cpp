@@ -22,6 +22,7 @@
 #include "ui/images/image_viewers.hpp"
 #include "ui/home/host_actions.hpp"
 #include "ui/palette/command_palette.hpp"
+#include "ui/sftp_view/files_view_state.hpp"
 #include "ui/images/app_icon.hpp"
 #include "ui/memory/temp_memory.hpp"
 #include "ui/style/im_color.hpp"
@@ -418,8 +419,11 @@ void show_window(AppWindow& window, AppState& state, const WindowFrame& frame) {
         state.request_repaint(window.number,
                               std::chrono::ceil<std::chrono::milliseconds>(*toasts.repaint_after));
 
-    // A connecting session's tab dot and status move on their own.
-    if (std::ranges::any_of(window.tabs, &Session::connecting))
+    // A connecting session's status and a running transfer's figures move
+    // on their own.
+    if (std::ranges::any_of(window.tabs, [](const Session& session) {
+            return session.connecting() || has_running_transfers(session.files);
+        }))
         state.request_repaint(window.number, std::chrono::milliseconds(250));
 }
 

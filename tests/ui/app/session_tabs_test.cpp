@@ -177,10 +177,20 @@ TEST_F(SessionTabsTest, RunningTransfersMakeASessionBusy) {
     sftp::Transfer& row = tab.files.transfers.emplace_back();
     row.progress = std::make_shared<sftp::TransferProgress>();
     EXPECT_TRUE(session_busy(tab));
+    // While it runs the window keeps drawing, whatever its tab shows.
+    auto repaints_soon = [&] {
+        wakes.take();
+        ui.frames(1, frame());
+        return std::ranges::any_of(wakes.take(), [](const auto& wake) { return wake.after.count() == 250; });
+    };
+    tab.state = connection_state::Connected{};
+    EXPECT_TRUE(repaints_soon());
     ui.click(centre_of("busy"), frame(), ImGuiMouseButton_Middle);
     EXPECT_EQ(root().close_session_request, 1u);
     row.state = sftp::TransferDoneState{"a загружен в /"};
     EXPECT_FALSE(session_busy(tab));
+    root().close_session_request.reset();
+    EXPECT_FALSE(repaints_soon());
 }
 
 TEST_F(SessionTabsTest, TheActiveSessionReplacesTheHomeScreen) {
