@@ -360,6 +360,12 @@ std::string tab_label(std::string_view title) {
     return std::string(title.substr(0, cut)) + "…";
 }
 
+bool takes_file_drops(const AppWindow& window) {
+    const Session* active = window.active_tab ? window.find_tab(*window.active_tab) : nullptr;
+    return active && active->connected() && active->view == ViewMode::Files && active->files.sftp &&
+           !active->files.current_dir.empty();
+}
+
 void handle_close_request(AppWindow& window, bool unfinished_work) {
     if (window.ask_close) return;
     if (unfinished_work && !window.close_confirmed) {
@@ -391,6 +397,8 @@ void show_window(AppWindow& window, AppState& state, const WindowFrame& frame) {
         Panel central("##central", ImRect(ImVec2(screen.Min.x, bar_rect.Max.y), screen.Max), p.panel, ImVec2(0, 0));
         draw_central_area(window, state);
     }
+    if (!frame.dropped_files.empty() && !takes_file_drops(window))
+        notify(window.toasts, {tr("Чтобы скопировать файлы в это окно, откройте в нём «Файлы» подключённого сервера"), false});
 
     // The editor and image viewer windows of every tab, at the font size
     // being edited while the settings dialog is open.

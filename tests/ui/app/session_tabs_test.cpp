@@ -343,5 +343,38 @@ TEST_F(SessionTabsTest, ACopyIntoAnotherSessionUploadsTheStagedFilesThere) {
     for (const Toast& toast : root().toasts) EXPECT_FALSE(toast.error) << toast.message;
 }
 
+TEST_F(SessionTabsTest, FilesDroppedWhereNoFilesViewTakesThemGetANotice) {
+    skelvane::testing::SftpPeer peer;
+    struct DropStateFirst {
+        std::unique_ptr<AppState>& state;
+        ~DropStateFirst() { state.reset(); }
+    } drop_state_first{state};
+    add_session_tab(root(), session("files"));
+    Session& tab = root().tabs[0];
+    tab.state = connection_state::Connected{};
+    const std::vector<std::string> dropped{(dir.path() / "a.txt").string()};
+    const std::string notice = i18n::tr("Чтобы скопировать файлы в это окно, откройте в нём «Файлы» подключённого сервера");
+    auto drop_notices = [&] {
+        root().toasts.clear();
+        ui.frames(1, frame({.dropped_files = dropped}));
+        return toast_texts(root());
+    };
+
+    root().active_tab.reset();  // the hosts tab
+    EXPECT_EQ(drop_notices(), std::vector<std::string>{notice});
+    root().active_tab = tab.id;  // its terminal
+    EXPECT_EQ(drop_notices(), std::vector<std::string>{notice});
+    tab.view = ViewMode::Files;  // no SFTP channel yet
+    EXPECT_EQ(drop_notices(), std::vector<std::string>{notice});
+    tab.files.sftp = peer.client();
+    tab.files.current_dir = peer.remote("");
+    EXPECT_TRUE(drop_notices().empty());
+    // Nothing dropped, nothing said.
+    root().active_tab.reset();
+    root().toasts.clear();
+    ui.frames(1, frame());
+    EXPECT_TRUE(toast_texts(root()).empty());
+}
+
 }  // namespace
 }  // namespace skelvane::ui::app
