@@ -17,6 +17,8 @@ namespace {
 using testing::cell;
 using testing::replies;
 using testing::row_text;
+using testing::snapshot;
+using testing::Snapshot;
 
 std::string repeat(std::string_view s, int n) {
     std::string out;
@@ -24,8 +26,8 @@ std::string repeat(std::string_view s, int n) {
     return out;
 }
 
-TEST(InputFilter, DropsControlSequencesWithMoreThanSixteenParameters) {
-    for (int params : {17, 40, 200}) {
+TEST(InputFilter, DropsControlSequencesWithMoreThanThirtyParameters) {
+    for (int params : {31, 40, 200}) {
         SCOPED_TRACE(params);
         const std::string sgr = "\x1b[" + repeat("1;", params - 1) + "1m";
         const std::string sub = "\x1b[" + repeat("4:", params - 1) + "4m";
@@ -47,6 +49,67 @@ TEST(InputFilter, DropsControlSequencesWithMoreThanSixteenParameters) {
     EXPECT_TRUE(cell(t, 0, 1).has(CellFlags::italic));
     EXPECT_TRUE(cell(t, 0, 1).fg.is_default());
     EXPECT_TRUE(cell(t, 0, 2).bg.is_default());
+}
+
+TEST(InputFilter, HandsOnSeventeenToThirtyParametersAsXtermAppliesThem) {
+    // SGR goes on in parts, each attribute whole; anything else keeps its
+    // first sixteen.
+    Terminal t(10, 6, 10);
+    feed_terminal(t, "\x1b[" + repeat("1;", 16) + "31mX\x1b[m\x1b[" + repeat("2;", 16) + "2HY");
+    EXPECT_EQ(row_text(t, 0), "X");
+    EXPECT_TRUE(cell(t, 0, 0).has(CellFlags::bold));
+    EXPECT_EQ(cell(t, 0, 0).fg, Color::indexed(1));
+    EXPECT_EQ(cell(t, 1, 1).ch, U'Y');
+    EXPECT_FALSE(cell(t, 1, 1).has(CellFlags::bold));
+
+    struct Case {
+        std::string sgr;
+        Color fg, bg;
+        Underline underline;
+    };
+    const Case cases[] = {
+        // Colour groups across the sixteenth parameter.
+        {repeat("1;", 14) + "38;2;10;20;30;48;5;200;4;3;7", Color::rgb(10, 20, 30), Color::indexed(200),
+         Underline::Single},
+        {repeat("1;", 12) + "7;48;5;17;38;2;1;2;3;3;4", Color::rgb(1, 2, 3), Color::indexed(17), Underline::Single},
+        // Sub-parameters across it.
+        {repeat("1;", 15) + "4:3;38:2:1:2:3;7;3", Color::rgb(1, 2, 3), Color{}, Underline::Curly},
+        // Thirty, and a colour cut short by the end.
+        {repeat("1;", 20) + "3;7;4;38;5;9;48;2;5", Color::indexed(9), Color{}, Underline::Single},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sgr);
+        Terminal u(10, 2, 10);
+        feed_terminal(u, "\x1b[" + c.sgr + "mX");
+        const Cell& x = cell(u, 0, 0);
+        EXPECT_TRUE(x.has(CellFlags::bold));
+        EXPECT_TRUE(x.has(CellFlags::italic));
+        EXPECT_TRUE(x.has(CellFlags::inverse));
+        EXPECT_EQ(x.fg, c.fg);
+        EXPECT_EQ(x.bg, c.bg);
+        EXPECT_EQ(x.underline(), c.underline);
+    }
+
+    // A list of DEC modes: every one applies.
+    Terminal m(80, 24, 10);
+    feed_terminal(m, "\x1b[?" + repeat("12;", 17) + "1;2004;1006;1049;1000h");
+    EXPECT_TRUE(m.modes().app_cursor);
+    EXPECT_TRUE(m.modes().bracketed_paste);
+    EXPECT_TRUE(m.modes().sgr_mouse);
+    EXPECT_TRUE(m.modes().alt_screen);
+    EXPECT_EQ(m.modes().mouse, MouseMode::Click);
+}
+
+TEST(InputFilter, LeavesOutTheUnderlineColourWhichLibvtermTakesForAttributes) {
+    Terminal t(20, 2, 10);
+    feed_terminal(t, "\x1b[1;58;5;0mA\x1b[58;2;2;2;2;3mB\x1b[58:2::1:2:3mC\x1b[58;5;0m\x1b[59mD");
+    for (int column = 0; column < 4; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_TRUE(cell(t, 0, column).has(CellFlags::bold));
+        EXPECT_FALSE(cell(t, 0, column).has(CellFlags::faint));
+        EXPECT_FALSE(cell(t, 0, column).has(CellFlags::blink));
+    }
+    EXPECT_TRUE(cell(t, 0, 1).has(CellFlags::italic));  // what follows the colour applies
 }
 
 TEST(InputFilter, LowersParametersTooLargeForLibvterm) {
@@ -213,42 +276,6 @@ TEST(InputFilter, AnEscapeInsideAStringAbandonsIt) {
     // Strings libvterm answers pass through whole.
     feed_terminal(t, "\x1bP$q\"q\x1b\\");
     EXPECT_EQ(replies(drain_terminal_events(t)), "\x1bP1$r2\"q\x1b\\");
-}
-
-// Everything a terminal shows and reports, to compare two of them.
-struct Snapshot {
-    std::vector<std::vector<Cell>> cells;
-    std::vector<std::u32string> marks;
-    GridPoint cursor;
-    bool cursor_visible;
-    TerminalModes modes;
-    std::string events;
-    bool operator==(const Snapshot&) const = default;
-};
-
-Snapshot snapshot(Terminal& t) {
-    Snapshot s;
-    for (int l = -static_cast<int>(t.history_size()); l < static_cast<int>(t.rows()); ++l) {
-        s.cells.push_back(t.line(l).cells);
-        std::u32string marks;
-        for (const auto& m : t.line(l).marks) marks += m.marks;
-        s.marks.push_back(marks);
-    }
-    s.cursor = t.cursor().position;
-    s.cursor_visible = t.cursor().visible;
-    s.modes = t.modes();
-    for (auto& a : drain_terminal_events(t)) {
-        std::visit(
-            [&](auto& action) {
-                using A = std::decay_t<decltype(action)>;
-                if constexpr (std::is_same_v<A, term_action::Write>) s.events += "W:" + action.bytes + "|";
-                if constexpr (std::is_same_v<A, term_action::Title>) s.events += "T:" + action.text + "|";
-                if constexpr (std::is_same_v<A, term_action::Clipboard>) s.events += "C:" + action.text + "|";
-                if constexpr (std::is_same_v<A, term_action::Bell>) s.events += "B|";
-            },
-            a);
-    }
-    return s;
 }
 
 TEST(InputFilter, GivesTheSameResultWhereverTheReadsAreCut) {

@@ -80,8 +80,7 @@ GlyphId GlyphCache::add(const Key& key, float pixels) {
                          bitmap->colour,
                          true,
                          found.face,
-                         grid.width,
-                         grid.height,
+                         grid,
                          frame_};
     index_[key] = id;
     return id;
@@ -178,8 +177,8 @@ std::optional<DescribedGlyph> GlyphCache::describe(ImTextureID texture, ImVec2 u
         if (!entry.live || entry.rect.width == 0) continue;
         const PlacedGlyph p = placed(id);
         if (p.uv0.x == uv0.x && p.uv0.y == uv0.y)
-            return DescribedGlyph{entry.key.codepoint, p, entry.cell_width * entry.key.span, entry.cell_width,
-                                  entry.cell_height};
+            return DescribedGlyph{entry.key.codepoint, p, entry.grid.width * entry.key.span, entry.grid.width,
+                                  entry.grid.height, entry.grid.ascent};
     }
     return std::nullopt;
 }

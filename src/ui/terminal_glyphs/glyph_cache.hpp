@@ -40,7 +40,7 @@ struct DescribedGlyph {
     char32_t codepoint = 0;
     PlacedGlyph placed;
     float advance = 0;  // its cells' width in pixels
-    float cell_width = 0, cell_height = 0;
+    float cell_width = 0, cell_height = 0, ascent = 0;
 };
 
 struct GlyphCacheLimits {
@@ -100,7 +100,7 @@ private:
         bool colour = false;
         bool live = false;
         int face = 0;
-        float cell_width = 0, cell_height = 0;
+        CellMetrics grid;
         std::uint64_t last_used = 0;
     };
 

@@ -193,13 +193,13 @@ std::vector<DrawnText> drawn_texts(ImGuiContext& context) {
         const ImVector<ImDrawVert>& vertices = data.CmdLists[list]->VtxBuffer;
         const std::vector<bool> terminal_vertices = vertices_of_texture(*data.CmdLists[list], terminal.texture());
         bool open = false;  // the last run can take the next glyph
-        float expected_pen = 0.0f, baseline = 0.0f, scale = 0.0f, last_pen = 0.0f;
+        float expected_pen = 0.0f, run_line_top = 0.0f, scale = 0.0f, last_pen = 0.0f;
         for (int i = 0; i + 3 < vertices.Size;) {
-            const ImDrawVert& top_left = vertices[i];
-            const ImDrawVert& bottom_right = vertices[i + 2];
             if (terminal_vertices[static_cast<std::size_t>(i)]) {
                 // The terminal's glyphs: a run is made of cells, from the
                 // first cell's top left to the last cell's bottom right.
+                const ImDrawVert& top_left = vertices[i];
+                const ImDrawVert& bottom_right = vertices[i + 2];
                 auto glyph = terminal.describe(terminal.texture(), top_left.uv);
                 if (!glyph || !same_uv(bottom_right.uv, glyph->placed.uv1)) {
                     open = false;
@@ -212,7 +212,7 @@ std::vector<DrawnText> drawn_texts(ImGuiContext& context) {
                 const float space = glyph->cell_width * glyph_scale;
                 const float gap = pen - expected_pen;
                 const bool same_line = open && runs.back().font == nullptr && runs.back().colour == top_left.col &&
-                                       std::fabs(top - baseline) < 0.5f;
+                                       std::fabs(top - run_line_top) < 0.5f;
                 if (same_line && std::fabs(pen - last_pen) < 0.5f) {
                     append_utf8(runs.back().text, glyph->codepoint);  // a mark on the last cell
                     i += 4;
@@ -221,7 +221,8 @@ std::vector<DrawnText> drawn_texts(ImGuiContext& context) {
                 const ImVec2 cell_min(pen, top);
                 const ImVec2 cell_max(pen + glyph->advance * glyph_scale, top + glyph->cell_height * glyph_scale);
                 if (!(same_line && gap > -0.5f && gap < 8 * space)) {
-                    runs.push_back({"", cell_min, cell_max, top_left.col, nullptr, glyph->cell_height * glyph_scale});
+                    const float ascent = glyph->ascent * glyph_scale, height = glyph->cell_height * glyph_scale;
+                    runs.push_back({"", cell_min, cell_max, top_left.col, nullptr, height, top + ascent, ascent, height});
                 } else {
                     for (int n = static_cast<int>(std::lround(gap / space)); n > 0; --n) runs.back().text += ' ';
                 }
@@ -231,7 +232,7 @@ std::vector<DrawnText> drawn_texts(ImGuiContext& context) {
                 open = true;
                 expected_pen = cell_max.x;
                 last_pen = pen;
-                baseline = top;
+                run_line_top = top;
                 i += 4;
                 continue;
             }
@@ -243,17 +244,21 @@ std::vector<DrawnText> drawn_texts(ImGuiContext& context) {
                 continue;
             }
             const auto [font, glyph] = found->second;
+            const ImDrawVert& top_left = vertices[i];
+            const ImDrawVert& bottom_right = vertices[i + 2];
             float glyph_scale = (bottom_right.pos.x - top_left.pos.x) / (glyph->X1 - glyph->X0);
             float pen = top_left.pos.x - glyph->X0 * glyph_scale;
-            float glyph_baseline = top_left.pos.y - glyph->Y0 * glyph_scale;
+            // Glyph offsets are measured from the top of the line.
+            float line_top = top_left.pos.y - glyph->Y0 * glyph_scale;
             float space = font->GetCharAdvance(' ') * glyph_scale;
             float gap = pen - expected_pen;
             bool continues = open && runs.back().font == font && runs.back().colour == top_left.col &&
-                             std::fabs(glyph_scale - scale) < 0.01f && std::fabs(glyph_baseline - baseline) < 0.5f &&
+                             std::fabs(glyph_scale - scale) < 0.01f && std::fabs(line_top - run_line_top) < 0.5f &&
                              gap > -0.5f && gap < 8 * space;
             if (!continues) {
                 runs.push_back({"", top_left.pos, bottom_right.pos, top_left.col, font,
-                                font->FontSize * glyph_scale * global_scale});
+                                font->FontSize * glyph_scale * global_scale, line_top + font->Ascent * glyph_scale,
+                                font->Ascent * glyph_scale, font->FontSize * glyph_scale});
             } else if (space > 0) {
                 for (int n = static_cast<int>(std::lround(gap / space)); n > 0; --n) runs.back().text += ' ';
             }
@@ -263,7 +268,7 @@ std::vector<DrawnText> drawn_texts(ImGuiContext& context) {
             run.min.y = std::min(run.min.y, top_left.pos.y);
             open = true;
             expected_pen = pen + glyph->AdvanceX * glyph_scale;
-            baseline = glyph_baseline;
+            run_line_top = line_top;
             scale = glyph_scale;
             i += 4;
         }
@@ -307,6 +312,20 @@ std::optional<ImU32> HeadlessUi::fill_colour_at(ImVec2 point) const {
         }
     }
     return colour;
+}
+
+ImRect HeadlessUi::fill_extent(ImVec2 point) const {
+    const std::optional<ImU32> colour = fill_colour_at(point);
+    const ImVec2 size = draw_data().DisplaySize;
+    constexpr float STEP = 0.5f;
+    ImRect extent(point, point);
+    while (extent.Min.x - STEP >= 0 && fill_colour_at({extent.Min.x - STEP, point.y}) == colour) extent.Min.x -= STEP;
+    while (extent.Max.x + STEP < size.x && fill_colour_at({extent.Max.x + STEP, point.y}) == colour)
+        extent.Max.x += STEP;
+    while (extent.Min.y - STEP >= 0 && fill_colour_at({point.x, extent.Min.y - STEP}) == colour) extent.Min.y -= STEP;
+    while (extent.Max.y + STEP < size.y && fill_colour_at({point.x, extent.Max.y + STEP}) == colour)
+        extent.Max.y += STEP;
+    return extent;
 }
 
 }  // namespace skelvane::ui::testing
