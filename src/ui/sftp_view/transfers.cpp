@@ -12,6 +12,7 @@
 #include "i18n/i18n.hpp"
 #include "platform/file_dialog.hpp"
 #include "session/sftp_tasks.hpp"
+#include "ui/memory/temp_memory.hpp"
 #include "sftp/paths.hpp"
 
 namespace skelvane::ui {
@@ -37,7 +38,8 @@ sftp::Transfer& add_row(FilesViewState& view, std::string label, bool is_upload)
 std::optional<session::Notice> open_picker(FilesViewState& view, TransferPicker picker,
                                            platform::OpenFileRequest request) {
     if (view.picker) return std::nullopt;
-    auto dialog = platform::OpenFileDialog::open(request);
+    // Its answer wakes the window, which polls it in the frame.
+    auto dialog = platform::OpenFileDialog::open(request, waker());
     if (!dialog) return session::Notice{dialog.error().render(), true};
     picker.dialog = std::make_shared<platform::OpenFileDialog>(std::move(*dialog));
     view.picker = std::move(picker);
