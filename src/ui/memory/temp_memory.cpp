@@ -107,6 +107,9 @@ std::optional<double> take_repaint_delay(ImGuiContext& ctx) {
 }
 
 void set_waker(ImGuiContext& ctx, std::function<void()> wake) { context_memory(ctx).waker = std::move(wake); }
-std::function<void()> waker() { return context_memory(*ImGui::GetCurrentContext()).waker; }
+std::function<void()> waker() {
+    ImGuiContext* current = ImGui::GetCurrentContext();
+    return current ? context_memory(*current).waker : std::function<void()>();
+}
 
 }  // namespace skelvane::ui

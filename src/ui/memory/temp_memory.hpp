@@ -52,7 +52,8 @@ std::optional<double> take_repaint_delay(ImGuiContext& ctx);
 
 // Wakes the window of a context from any thread, for work that ends outside
 // every frame (a program the interface waits for); the platform layer sets
-// it. waker() is the current context's, empty when it has none (headless).
+// it. waker() is the current context's, empty when it has none (headless)
+// or there is no current context.
 void set_waker(ImGuiContext& ctx, std::function<void()> wake);
 std::function<void()> waker();
 
