@@ -115,6 +115,8 @@ asio::awaitable<Status> Download::folder(std::string remote, fs::path local, int
 }
 
 asio::awaitable<Status> Download::file(std::string remote, fs::path local, std::optional<std::uint64_t> size) {
+    auto slot = co_await client->file_slot();
+    if (auto ok = check_cancelled(*progress); !ok) co_return ok;
     auto opened = co_await client->open(remote, open_flags::READ);
     if (!opened)
         co_return std::unexpected(
