@@ -60,8 +60,9 @@ std::string secret_hint(const SecretField& field) {
 void group_picker(std::string& group, std::span<const std::string> groups) {
     if (groups.empty()) return;
     ImGui::SameLine();
-    if (icon_button("☰", "").clicked) ImGui::OpenPopup("group-pick");
-    if (!begin_popup("group-pick")) return;
+    const Response button = icon_button("☰", "");
+    if (button.clicked) ImGui::OpenPopup("group-pick");
+    if (!begin_dropdown_menu("group-pick", button.rect)) return;
     for (const std::string& name : groups)
         if (combo_entry(one_line(name), name == group) && name != group) {
             group = name;
