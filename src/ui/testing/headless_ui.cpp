@@ -314,6 +314,15 @@ std::optional<ImU32> HeadlessUi::fill_colour_at(ImVec2 point) const {
     return colour;
 }
 
+std::optional<ImRect> HeadlessUi::popup_rect() const {
+    draw_data();
+    const ImGuiContext& g = *context_;
+    if (g.OpenPopupStack.empty()) return std::nullopt;
+    const ImGuiWindow* window = g.OpenPopupStack.back().Window;
+    if (!window || !window->Active || window->Hidden) return std::nullopt;
+    return window->Rect();
+}
+
 ImRect HeadlessUi::fill_extent(ImVec2 point) const {
     const std::optional<ImU32> colour = fill_colour_at(point);
     const ImVec2 size = draw_data().DisplaySize;

@@ -129,6 +129,8 @@ public:
     std::optional<DrawnText> find_exact(std::string_view text) const;
     // The colour of the topmost solid fill covering `point`, text excluded.
     std::optional<ImU32> fill_colour_at(ImVec2 point) const;
+    // Where the topmost open pop-up (menu, drop-down) was shown, if it was.
+    std::optional<ImRect> popup_rect() const;
     // How far the colour at `point` reaches left, right, up and down (in
     // half points): the extent of a box or frame painted there.
     ImRect fill_extent(ImVec2 point) const;
