@@ -20,6 +20,13 @@ TextResult<T> as_text(Result<T> result) {
     return std::unexpected(result.error().render());
 }
 
+// A transfer cancelled while its work failed for another reason (the
+// connection was shut down under it) ends as cancelled.
+std::string failure_text(const Error& error, const sftp::TransferProgress& progress) {
+    if (auto ok = sftp::check_cancelled(progress); !ok) return ok.error().render();
+    return error.render();
+}
+
 asio::awaitable<Status> make_staging(fs::path folder) {
     std::function<Status()> create = [&] { return files::create_staging_folder(folder); };
     co_return co_await runtime::run_blocking(std::move(create));
@@ -47,12 +54,12 @@ asio::awaitable<void> upload_paths(EventSink sink, std::shared_ptr<sftp::SftpCli
                                    std::string remote_dir, std::string name,
                                    std::shared_ptr<sftp::TransferProgress> progress, std::uint64_t id,
                                    std::shared_ptr<files::StagingGuard> staging_guard) {
-    auto done = co_await sftp::upload_into(std::move(client), std::move(local), remote_dir, std::move(progress));
+    auto done = co_await sftp::upload_into(std::move(client), std::move(local), remote_dir, progress);
     events::TransferDone event{std::unexpected(std::string()), id};
     if (done)
         event.result = i18n::tr("{name} загружен в {dir}", {{"name", name}, {"dir", remote_dir}});
     else
-        event.result = std::unexpected(done.error().render());
+        event.result = std::unexpected(failure_text(done.error(), *progress));
     sink.send(std::move(event));
     staging_guard.reset();
 }
@@ -60,13 +67,12 @@ asio::awaitable<void> upload_paths(EventSink sink, std::shared_ptr<sftp::SftpCli
 asio::awaitable<void> download_to_folder_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client,
                                               std::string remote, fs::path folder,
                                               std::shared_ptr<sftp::TransferProgress> progress, std::uint64_t id) {
-    auto local = co_await sftp::download_into_folder(std::move(client), std::move(remote), std::move(folder),
-                                                     std::move(progress));
+    auto local = co_await sftp::download_into_folder(std::move(client), std::move(remote), std::move(folder), progress);
     events::TransferDone event{std::unexpected(std::string()), id};
     if (local)
         event.result = i18n::tr("Сохранено: {path}", {{"path", local->string()}});
     else
-        event.result = std::unexpected(local.error().render());
+        event.result = std::unexpected(failure_text(local.error(), *progress));
     sink.send(std::move(event));
 }
 

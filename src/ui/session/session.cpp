@@ -84,6 +84,9 @@ void Session::shutdown_connection(const session::SessionContext& ctx) {
         input->send(session::shell_input::Close{});
     shell_open = false;
     stop_external_edits(external_edits);
+    // A transfer running on this connection ends as cancelled, not as failed
+    // by the channel that closes under it.
+    cancel_running_transfers(files);
     forwards.clear();
     monitor_running.stop();
     if (auto connection = std::exchange(ssh, nullptr))
