@@ -151,7 +151,11 @@ std::optional<ProcSample> read_proc(std::string_view line, LineReader& lines) {
     for (;;) {
         auto after_open = record.substr(open + 1);
         auto close = after_open.rfind(')');
-        if (close != std::string_view::npos) {
+        // Lines make one record only around a name the kernel could have
+        // written: a line cut short must not swallow the process after it.
+        const bool joined = record.size() > line.size();
+        const bool possible = !joined || !has_more_chars_than(after_open.substr(0, close), kMaxNameChars);
+        if (close != std::string_view::npos && possible) {
             if (auto sample = stat_fields(after_open.substr(close + 1))) {
                 sample->pid = *pid;
                 sample->name = visible_controls(after_open.substr(0, close));

@@ -211,21 +211,29 @@ TEST(ParseMetrics, ProcessLines) {
 // A command name is printed raw and can hold line feeds (prctl): the record
 // must stay one process and must not open sections of its own.
 TEST(ParseMetrics, ProcessNamesWithLineFeedsStayInTheirRecord) {
-    auto sample =
-        parsed(with_cpu("@@net\neth0: 100 2 3 4 5 6 7 8 900\n"
-                        "@@procs\n" +
-                        stat_line(5, "\n@@net\nx:") + "\n" +       // reopening net would add junk to the counters
-                        stat_line(6, "a)\n@@end\nb") + "\n" +      // ")" and a false end inside the name
-                        stat_line(7, "\r\n\n\t\x1b[31m") + "\n" +  // every byte a control
-                        stat_line(8, "after") + "\n" + "9 (\nno name is this long\n" +
-                        stat_line(10, "next") +  // a broken record gives up its lines again
-                        "@@end\n@@net\n"));
+    auto sample = parsed(
+        with_cpu("@@net\neth0: 100 2 3 4 5 6 7 8 900\n"
+                 "@@procs\n" +
+                 stat_line(5, "\n@@net\nx:") + "\n" +       // reopening net would add junk to the counters
+                 stat_line(6, "a)\n@@end\nb") + "\n" +      // ")" and a false end inside the name
+                 stat_line(7, "\r\n\n\t\x1b[31m") + "\n" +  // every byte a control
+                 stat_line(8, "after") + "\n" + "9 (\nno name is this long\n" +
+                 stat_line(10, "next") +                           // a broken record gives up its lines again
+                 "11 (short) S 1 2 3\n" + stat_line(12, "bash") +  // cut short: never "short) S 1 2 3␊12 (bash"
+                 stat_line(13, "fifteen\nletters") + stat_line(14, "sixteen\nletters!") +  // the kernel's 15 bytes
+                 stat_line(15, "last") + "@@end\n@@net\n"));
     EXPECT_EQ(sample.net_rx_bytes, 100u);
     EXPECT_EQ(sample.net_tx_bytes, 900u);
     std::vector<std::pair<std::uint32_t, std::string>> procs;
     for (const auto& p : sample.procs) procs.emplace_back(p.pid, p.name);
-    EXPECT_EQ(procs,
-              (decltype(procs){{5, "␊@@net␊x:"}, {6, "a)␊@@end␊b"}, {7, "␍␊␊␉␛[31m"}, {8, "after"}, {10, "next"}}));
+    EXPECT_EQ(procs, (decltype(procs){{5, "␊@@net␊x:"},
+                                      {6, "a)␊@@end␊b"},
+                                      {7, "␍␊␊␉␛[31m"},
+                                      {8, "after"},
+                                      {10, "next"},
+                                      {12, "bash"},
+                                      {13, "fifteen␊letters"},
+                                      {15, "last"}}));
 }
 
 TEST(ParseMetrics, HostileOutputNeverCrashes) {

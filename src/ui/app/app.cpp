@@ -175,6 +175,7 @@ void App::draw(NativeWindow& native) {
     int x = 0, y = 0;
     SDL_GetWindowPosition(native.sdl_window(), &x, &y);
     frame.outer_position = ImVec2(static_cast<float>(x), static_cast<float>(y));
+    frame.dropped_files = native.dropped_files();
     draw_window(state, number, frame);
     if (number == 0) first_drawn_ = true;
 

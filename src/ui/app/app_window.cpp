@@ -1,5 +1,7 @@
 #include "ui/app/app_window.hpp"
 
+#include <utility>
+
 #include <string_view>
 
 #include <imgui_internal.h>
@@ -10,7 +12,11 @@ AppWindow::AppWindow(std::uint64_t number, std::shared_ptr<session::RepaintRoute
     : repaint_routes(std::move(routes)), number(number) {}
 
 Session* AppWindow::find_tab(std::uint64_t session_id) {
-    for (Session& session : tabs)
+    return const_cast<Session*>(std::as_const(*this).find_tab(session_id));
+}
+
+const Session* AppWindow::find_tab(std::uint64_t session_id) const {
+    for (const Session& session : tabs)
         if (session.id == session_id) return &session;
     return nullptr;
 }

@@ -62,6 +62,7 @@ struct AppWindow {
     home::HostListCache host_list_cache;
 
     Session* find_tab(std::uint64_t session_id);
+    const Session* find_tab(std::uint64_t session_id) const;
 };
 
 // "Skelvane" for the root window, "Skelvane {number + 1}" for the others.

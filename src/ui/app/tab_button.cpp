@@ -170,13 +170,18 @@ TabResponse tab_button(const TabSpec& tab) {
         attach_tooltip(tip, *tab.tooltip);
     }
 
-    // The context menu of a session tab.
-    if (session_tab && begin_popup_context_item("tab-menu")) {
-        if (ImGui::MenuItem(i18n::tr("Переместить в новое окно").c_str())) {
-            result.move_to_new_window = true;
-            ImGui::CloseCurrentPopup();
+    // The context menu of a session tab, under the tab's own id: every tab
+    // has a menu of its own, which acts on that tab.
+    if (session_tab) {
+        ImGui::PushID(static_cast<int>(tab.id));
+        if (begin_popup_context_item("tab-menu")) {
+            if (ImGui::MenuItem(i18n::tr("Переместить в новое окно").c_str())) {
+                result.move_to_new_window = true;
+                ImGui::CloseCurrentPopup();
+            }
+            ImGui::EndPopup();
         }
-        ImGui::EndPopup();
+        ImGui::PopID();
     }
     return result;
 }

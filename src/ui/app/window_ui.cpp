@@ -22,6 +22,7 @@
 #include "ui/images/image_viewers.hpp"
 #include "ui/home/host_actions.hpp"
 #include "ui/palette/command_palette.hpp"
+#include "ui/sftp_view/files_view_state.hpp"
 #include "ui/images/app_icon.hpp"
 #include "ui/memory/temp_memory.hpp"
 #include "ui/style/im_color.hpp"
@@ -359,6 +360,12 @@ std::string tab_label(std::string_view title) {
     return std::string(title.substr(0, cut)) + "…";
 }
 
+bool takes_file_drops(const AppWindow& window) {
+    const Session* active = window.active_tab ? window.find_tab(*window.active_tab) : nullptr;
+    return active && active->connected() && active->view == ViewMode::Files && active->files.sftp &&
+           !active->files.current_dir.empty();
+}
+
 void handle_close_request(AppWindow& window, bool unfinished_work) {
     if (window.ask_close) return;
     if (unfinished_work && !window.close_confirmed) {
@@ -390,6 +397,8 @@ void show_window(AppWindow& window, AppState& state, const WindowFrame& frame) {
         Panel central("##central", ImRect(ImVec2(screen.Min.x, bar_rect.Max.y), screen.Max), p.panel, ImVec2(0, 0));
         draw_central_area(window, state);
     }
+    if (!frame.dropped_files.empty() && !takes_file_drops(window))
+        notify(window.toasts, {tr("Чтобы скопировать файлы в это окно, откройте в нём «Файлы» подключённого сервера"), false});
 
     // The editor and image viewer windows of every tab, at the font size
     // being edited while the settings dialog is open.
@@ -418,8 +427,11 @@ void show_window(AppWindow& window, AppState& state, const WindowFrame& frame) {
         state.request_repaint(window.number,
                               std::chrono::ceil<std::chrono::milliseconds>(*toasts.repaint_after));
 
-    // A connecting session's tab dot and status move on their own.
-    if (std::ranges::any_of(window.tabs, &Session::connecting))
+    // A connecting session's status and a running transfer's figures move
+    // on their own.
+    if (std::ranges::any_of(window.tabs, [](const Session& session) {
+            return session.connecting() || has_running_transfers(session.files);
+        }))
         state.request_repaint(window.number, std::chrono::milliseconds(250));
 }
 

@@ -6,6 +6,8 @@
 // notifications. Draws into the current toolkit context, which belongs to
 // the window.
 #include <optional>
+#include <span>
+#include <string>
 
 #include <imgui.h>
 
@@ -20,6 +22,8 @@ struct WindowFrame {
     bool is_last_window = true;
     // The native window's outer position on the screen, when known.
     std::optional<ImVec2> outer_position = {};
+    // Local files other programs dropped onto the window since its last frame.
+    std::span<const std::string> dropped_files = {};
 };
 
 // Height of the tab bar: the tabs and its margins of 7 points.
@@ -33,6 +37,11 @@ void show_window(AppWindow& window, AppState& state, const WindowFrame& frame);
 // at once without unfinished work, else asks first (ask_close) unless the
 // user has confirmed already. A request while the question shows is ignored.
 void handle_close_request(AppWindow& window, bool unfinished_work);
+
+// The window's active tab is a connected session showing its files in a
+// folder of an open SFTP channel: the one place files dropped onto the
+// window can go.
+bool takes_file_drops(const AppWindow& window);
 
 // A title shown whole up to 26 characters, else cut to 25 and "…".
 std::string tab_label(std::string_view title);

@@ -120,10 +120,14 @@ ViewHostOutput terminal_host(Session& s, const session::SessionContext& ctx, con
     const auto& settings = ctx.settings;
     const TermViewSettings view_settings{&style::theme_or_default(settings.theme), settings.terminal_font_size,
                                          settings.copy_on_select, settings.option_as_meta};
-    // Ctrl+Shift+F opens the search while a terminal is shown.
+    // Ctrl+Shift+F opens the search while a terminal is shown; an open
+    // search starts over with an empty text.
     const ImGuiIO& io = ImGui::GetIO();
     if (io.KeyCtrl && io.KeyShift && ImGui::IsKeyPressed(SDL_SCANCODE_F, false)) {
-        s.search = s.search.value_or(std::string());
+        // A field being edited keeps its own copy of the text: it lets go,
+        // and takes the keyboard again with the empty text.
+        if (s.search && ImGui::GetActiveID() != 0 && io.WantTextInput) ImGui::ClearActiveID();
+        s.search = std::string();
         s.search_no_match = false;
         s.search_focus = true;
     }

@@ -376,7 +376,14 @@ void update_marquee(FilesViewState& view, const std::vector<sftp::FileEntry>& vi
         painter.AddRect(band.Min, band.Max, im_color(p.accent), 3.0f, 0, 1.0f);
         painter.PopClipRect();
     }
-    if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) view.marquee.reset();
+    if (ImGui::IsMouseDown(ImGuiMouseButton_Left)) return;
+    // A press that never became a drag was a click on empty space: it
+    // clears the selection and its anchor, whatever modifiers are held.
+    if (io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] < io.MouseDragThreshold * io.MouseDragThreshold) {
+        view.selection.clear();
+        view.selection_anchor.reset();
+    }
+    view.marquee.reset();
 }
 
 // The folder under the pointer that would take the dragged entries.

@@ -177,10 +177,20 @@ TEST_F(SessionTabsTest, RunningTransfersMakeASessionBusy) {
     sftp::Transfer& row = tab.files.transfers.emplace_back();
     row.progress = std::make_shared<sftp::TransferProgress>();
     EXPECT_TRUE(session_busy(tab));
+    // While it runs the window keeps drawing, whatever its tab shows.
+    auto repaints_soon = [&] {
+        wakes.take();
+        ui.frames(1, frame());
+        return std::ranges::any_of(wakes.take(), [](const auto& wake) { return wake.after.count() == 250; });
+    };
+    tab.state = connection_state::Connected{};
+    EXPECT_TRUE(repaints_soon());
     ui.click(centre_of("busy"), frame(), ImGuiMouseButton_Middle);
     EXPECT_EQ(root().close_session_request, 1u);
     row.state = sftp::TransferDoneState{"a загружен в /"};
     EXPECT_FALSE(session_busy(tab));
+    root().close_session_request.reset();
+    EXPECT_FALSE(repaints_soon());
 }
 
 TEST_F(SessionTabsTest, TheActiveSessionReplacesTheHomeScreen) {
@@ -224,6 +234,23 @@ TEST_F(SessionTabsTest, DraggingATabReordersNearTheBarAndTearsOffFarBelowIt) {
     EXPECT_EQ(tab_ids(state->windows[1]), std::vector<std::uint64_t>{2});
     EXPECT_EQ(tab_ids(root()), std::vector<std::uint64_t>{1});
     EXPECT_GT(state->windows[1].initial_position->y, 100.0f + 250.0f);
+}
+
+TEST_F(SessionTabsTest, ATabsMenuIsItsOwnAndMovesThatTab) {
+    for (const char* name : {"one", "two", "three", "four"}) add_session_tab(root(), session(name));
+    ui.frames(2, frame());
+    ui.click(centre_of("three"), frame(), ImGuiMouseButton_Right);
+    ui.frames(2, frame());
+    const std::string move = i18n::tr("Переместить в новое окно");
+    std::size_t entries = 0;
+    for (const auto& text : ui.texts()) entries += text.text == move;
+    EXPECT_EQ(entries, 1u);
+
+    ui.click(centre_of(move), frame());
+    ui.frames(1, frame());
+    ASSERT_EQ(state->windows.size(), 2u);
+    EXPECT_EQ(tab_ids(state->windows[1]), std::vector<std::uint64_t>{3});
+    EXPECT_EQ(tab_ids(root()), (std::vector<std::uint64_t>{1, 2, 4}));
 }
 
 TEST_F(SessionTabsTest, SendTextReachesTheTargetAndConnectedSessions) {
@@ -314,6 +341,39 @@ TEST_F(SessionTabsTest, ACopyIntoAnotherSessionUploadsTheStagedFilesThere) {
     EXPECT_EQ(peer.content("a.txt"), "alpha");
     EXPECT_EQ(peer.content("tree/b.txt"), "beta");
     for (const Toast& toast : root().toasts) EXPECT_FALSE(toast.error) << toast.message;
+}
+
+TEST_F(SessionTabsTest, FilesDroppedWhereNoFilesViewTakesThemGetANotice) {
+    skelvane::testing::SftpPeer peer;
+    struct DropStateFirst {
+        std::unique_ptr<AppState>& state;
+        ~DropStateFirst() { state.reset(); }
+    } drop_state_first{state};
+    add_session_tab(root(), session("files"));
+    Session& tab = root().tabs[0];
+    tab.state = connection_state::Connected{};
+    const std::vector<std::string> dropped{(dir.path() / "a.txt").string()};
+    const std::string notice = i18n::tr("Чтобы скопировать файлы в это окно, откройте в нём «Файлы» подключённого сервера");
+    auto drop_notices = [&] {
+        root().toasts.clear();
+        ui.frames(1, frame({.dropped_files = dropped}));
+        return toast_texts(root());
+    };
+
+    root().active_tab.reset();  // the hosts tab
+    EXPECT_EQ(drop_notices(), std::vector<std::string>{notice});
+    root().active_tab = tab.id;  // its terminal
+    EXPECT_EQ(drop_notices(), std::vector<std::string>{notice});
+    tab.view = ViewMode::Files;  // no SFTP channel yet
+    EXPECT_EQ(drop_notices(), std::vector<std::string>{notice});
+    tab.files.sftp = peer.client();
+    tab.files.current_dir = peer.remote("");
+    EXPECT_TRUE(drop_notices().empty());
+    // Nothing dropped, nothing said.
+    root().active_tab.reset();
+    root().toasts.clear();
+    ui.frames(1, frame());
+    EXPECT_TRUE(toast_texts(root()).empty());
 }
 
 }  // namespace

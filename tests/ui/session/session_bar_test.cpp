@@ -152,6 +152,13 @@ TEST(SessionBar, TheSearchWalksThroughMatchesAndClosesBackToTheTerminal) {
     EXPECT_FALSE(rig.session.search_no_match);
     EXPECT_FALSE(rig.shows(tr("нет")));
 
+    // The shortcut on an open search starts it over, the field still typed into.
+    rig.press(SDL_SCANCODE_F, {SDL_SCANCODE_LCTRL, SDL_SCANCODE_LSHIFT});
+    EXPECT_EQ(*rig.session.search, "");
+    rig.ui.text("two");
+    rig.frames(2);
+    EXPECT_EQ(*rig.session.search, "two");
+
     rig.press(SDL_SCANCODE_ESCAPE);
     EXPECT_FALSE(rig.session.search);
     EXPECT_FALSE(rig.session.terminal.selection());

@@ -1,5 +1,6 @@
 // Edge auto-scroll of the list and the tiles while entries are dragged or a
-// band is drawn, through headless frames of the main view.
+// band is drawn, and clicks on the view's empty space, through headless
+// frames of the main view.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,6 +104,48 @@ TEST(EdgeAutoScroll, TheBandScrollsTheTilesAndKeepsItsFirstCorner) {
     rig.ui.mouse_button(ImGuiMouseButton_Left, false);
     rig.ui.frames(1, rig.draw());
     EXPECT_FALSE(rig.view.marquee);
+}
+
+// Empty space right of the first row of tiles: a click there clears the
+// selection and its anchor whatever modifiers are held; a band drawn with
+// Ctrl or Shift adds to the selection.
+TEST(BackgroundClick, ClearsTheSelectionWithAnyModifiersAndABandAddsWithThem) {
+    struct Case {
+        const char* what;
+        std::vector<SDL_Scancode> held;
+        float drag;  // points the pointer moves down while pressed
+        bool kept;    // the selection is still there, with the tiles the band crossed
+    };
+    const std::vector<Case> cases{
+        {"click", {}, 0, false},
+        {"ctrl+click", {SDL_SCANCODE_LCTRL}, 0, false},
+        {"shift+click", {SDL_SCANCODE_LSHIFT}, 0, false},
+        {"ctrl+band", {SDL_SCANCODE_LCTRL}, 40, true},
+    };
+    for (const Case& c : cases) {
+        ScrollRig rig(config::FilesLayout::Tiles);
+        const auto first = rig.ui.find_exact("entry 0");
+        ASSERT_TRUE(first);
+        rig.view.selection = {"/d/entry 0", "/d/entry 7"};
+        rig.view.selection_anchor = 0;
+        for (SDL_Scancode key : c.held) rig.ui.key(key, true);
+        rig.ui.mouse_move({680, first->min.y});
+        rig.ui.mouse_button(ImGuiMouseButton_Left, true);
+        rig.ui.frames(1, rig.draw());
+        if (c.drag > 0) rig.hold_at({300, first->min.y + c.drag}, 2);
+        rig.ui.mouse_button(ImGuiMouseButton_Left, false);
+        rig.ui.frames(1, rig.draw());
+        for (SDL_Scancode key : c.held) rig.ui.key(key, false);
+        if (c.kept) {
+            EXPECT_GT(rig.view.selection.size(), 2u) << c.what;
+            EXPECT_TRUE(rig.view.selection.contains("/d/entry 7")) << c.what;
+            EXPECT_EQ(rig.view.selection_anchor, 0u) << c.what;
+        } else {
+            EXPECT_TRUE(rig.view.selection.empty()) << c.what;
+            EXPECT_FALSE(rig.view.selection_anchor) << c.what;
+        }
+        EXPECT_FALSE(rig.view.marquee) << c.what;
+    }
 }
 
 }  // namespace
