@@ -89,10 +89,11 @@ asio::awaitable<void> upload_paths(EventSink sink, std::shared_ptr<sftp::SftpCli
                                    std::shared_ptr<sftp::TransferProgress> progress, std::uint64_t id,
                                    std::shared_ptr<files::StagingGuard> staging_guard = nullptr);
 
-// `remote` into `folder` under its sanitized name: "Сохранено: {path}".
-asio::awaitable<void> download_to_folder_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client,
-                                              std::string remote, std::filesystem::path folder,
-                                              std::shared_ptr<sftp::TransferProgress> progress, std::uint64_t id);
+// `remote` to exactly `local`, a target of sftp::local_targets:
+// "Сохранено: {path}".
+asio::awaitable<void> download_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client, std::string remote,
+                                    std::filesystem::path local, std::shared_ptr<sftp::TransferProgress> progress,
+                                    std::uint64_t id);
 
 // The entries into the guard's staging folder: TransferDone with
 // "Скачано для копирования: {n}", then CrossWindowCopy for the receiving

@@ -32,6 +32,13 @@ asio::awaitable<Status> make_staging(fs::path folder) {
     co_return co_await runtime::run_blocking(std::move(create));
 }
 
+// Where the entries go in `folder`, one each.
+std::vector<fs::path> targets_in(const fs::path& folder, const std::vector<sftp::FileEntry>& entries) {
+    std::vector<std::string> remotes;
+    for (const auto& entry : entries) remotes.push_back(entry.path);
+    return sftp::local_targets(folder, remotes);
+}
+
 // Makes the staging folder, then downloads each entry into it, in order;
 // the first failure ends it.
 asio::awaitable<Result<std::vector<fs::path>>> staged_copies(std::shared_ptr<sftp::SftpClient> client,
@@ -39,13 +46,28 @@ asio::awaitable<Result<std::vector<fs::path>>> staged_copies(std::shared_ptr<sft
                                                              fs::path folder,
                                                              std::shared_ptr<sftp::TransferProgress> progress) {
     if (auto made = co_await make_staging(folder); !made) co_return std::unexpected(std::move(made.error()));
-    std::vector<fs::path> made;
-    for (const auto& entry : entries) {
-        auto local = co_await sftp::download_into_folder(client, entry.path, folder, progress);
-        if (!local) co_return std::unexpected(std::move(local.error()));
-        made.push_back(std::move(*local));
+    auto targets = targets_in(folder, entries);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        auto done = co_await sftp::download_paths(client, entries[i].path, targets[i], progress);
+        if (!done) co_return std::unexpected(std::move(done.error()));
     }
-    co_return made;
+    co_return targets;
+}
+
+// `done` learns the outcome before TransferDone is sent.
+asio::awaitable<void> download_and_report(EventSink sink, std::shared_ptr<sftp::SftpClient> client, std::string remote,
+                                          fs::path local, std::function<void(std::optional<std::string>)> done,
+                                          std::shared_ptr<sftp::TransferProgress> progress, std::uint64_t id) {
+    auto fetched = co_await sftp::download_paths(std::move(client), std::move(remote), local, progress);
+    std::optional<std::string> error;
+    if (!fetched) error = failure_text(fetched.error(), *progress);
+    if (done) done(error);
+    events::TransferDone event{std::unexpected(std::string()), id};
+    if (error)
+        event.result = std::unexpected(*error);
+    else
+        event.result = i18n::tr("Сохранено: {path}", {{"path", local.string()}});
+    sink.send(std::move(event));
 }
 
 }  // namespace
@@ -64,16 +86,11 @@ asio::awaitable<void> upload_paths(EventSink sink, std::shared_ptr<sftp::SftpCli
     staging_guard.reset();
 }
 
-asio::awaitable<void> download_to_folder_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client,
-                                              std::string remote, fs::path folder,
-                                              std::shared_ptr<sftp::TransferProgress> progress, std::uint64_t id) {
-    auto local = co_await sftp::download_into_folder(std::move(client), std::move(remote), std::move(folder), progress);
-    events::TransferDone event{std::unexpected(std::string()), id};
-    if (local)
-        event.result = i18n::tr("Сохранено: {path}", {{"path", local->string()}});
-    else
-        event.result = std::unexpected(failure_text(local.error(), *progress));
-    sink.send(std::move(event));
+asio::awaitable<void> download_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client, std::string remote,
+                                    fs::path local, std::shared_ptr<sftp::TransferProgress> progress,
+                                    std::uint64_t id) {
+    co_await download_and_report(std::move(sink), std::move(client), std::move(remote), std::move(local), {},
+                                 std::move(progress), id);
 }
 
 asio::awaitable<void> cross_window_copy_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client,
@@ -96,9 +113,10 @@ asio::awaitable<void> clipboard_copy_task(EventSink sink, std::shared_ptr<sftp::
                                           std::vector<sftp::FileEntry> entries, CopyCache cache,
                                           std::shared_ptr<sftp::TransferProgress> progress, std::uint64_t id) {
     auto made = co_await make_staging(staging);
+    const auto targets = targets_in(staging, entries);
     std::vector<std::string> paths;
-    for (const auto& entry : entries) {
-        if (!made) break;
+    for (std::size_t i = 0; i < entries.size() && made; ++i) {
+        const auto& entry = entries[i];
         if (!entry.is_dir) {
             auto cached = cache.find(entry.path);
             if (cached != cache.end() && files::copy_is_current(cached->second, {entry.mtime, entry.size})) {
@@ -106,12 +124,8 @@ asio::awaitable<void> clipboard_copy_task(EventSink sink, std::shared_ptr<sftp::
                 continue;
             }
         }
-        auto local = co_await sftp::download_into_folder(client, entry.path, staging, progress);
-        if (!local) {
-            made = std::unexpected(std::move(local.error()));
-            break;
-        }
-        paths.push_back(local->string());
+        made = co_await sftp::download_paths(client, entry.path, targets[i], progress);
+        if (made) paths.push_back(targets[i].string());
     }
     events::ClipboardReady event{std::move(paths), id};
     if (!made) event.result = std::unexpected(made.error().render());
@@ -146,16 +160,8 @@ asio::awaitable<void> drag_copy_task(EventSink sink, std::shared_ptr<sftp::SftpC
 asio::awaitable<void> drop_fetch_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client, std::string remote,
                                       fs::path local, std::function<void(std::optional<std::string>)> done,
                                       std::shared_ptr<sftp::TransferProgress> progress, std::uint64_t id) {
-    auto fetched = co_await sftp::download_paths(std::move(client), std::move(remote), local, std::move(progress));
-    std::optional<std::string> error;
-    if (!fetched) error = fetched.error().render();
-    if (done) done(error);
-    events::TransferDone event{std::unexpected(std::string()), id};
-    if (error)
-        event.result = std::unexpected(*error);
-    else
-        event.result = i18n::tr("Сохранено: {path}", {{"path", local.string()}});
-    sink.send(std::move(event));
+    co_await download_and_report(std::move(sink), std::move(client), std::move(remote), std::move(local),
+                                 std::move(done), std::move(progress), id);
 }
 
 asio::awaitable<void> move_entries_task(EventSink sink, std::shared_ptr<sftp::SftpClient> client,

@@ -5,6 +5,7 @@
 #include <asio/this_coro.hpp>
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
 #include <unordered_map>
 
@@ -14,9 +15,15 @@ namespace skelvane::sftp {
 
 namespace {
 
+using PendingSlot = runtime::OneShotReceiver<char>;
 constexpr std::uint32_t kVersion = 3;
 // The writer sends queued packets together up to this many bytes.
 constexpr std::size_t kWriteBatch = 1u << 20;
+// Requests written and not yet answered at most. OpenSSH's sftp-server keeps
+// what it has not handled yet in one buffer that it copies as it grows, so
+// flooding it makes it slower the more we send; the SSH window does not help,
+// since sshd counts bytes as consumed once they are in the server's pipe.
+constexpr std::size_t kMaxUnanswered = 64;
 
 std::unexpected<Error> bad_reply() { return fail(i18n::tr("неверный ответ сервера SFTP")); }
 
@@ -136,14 +143,42 @@ struct SftpClient::State {
     std::unordered_map<std::uint32_t, runtime::OneShotSender<Result<Reply>>> waiting;
     runtime::Sender<std::string> outbox;
     std::optional<Error> failure;
+    // Requests written and not yet answered; the writer parks (and is woken
+    // through `room`) while there are kMaxUnanswered of them.
+    std::size_t unanswered = 0;
+    bool writer_parked = false;
+    runtime::Sender<char> room;
+
+    // Free turns to copy a file, and the transfers waiting for one.
+    std::size_t free_slots = kFilesAtOnce;
+    std::deque<runtime::OneShotSender<char>> slot_waiters;
+
+    // Hands a returned turn to the first transfer still waiting for one.
+    void return_slot() {
+        std::lock_guard lock(mutex);
+        while (!slot_waiters.empty()) {
+            auto next = std::move(slot_waiters.front());
+            slot_waiters.pop_front();
+            if (std::move(next).send(0)) return;
+        }
+        ++free_slots;
+    }
+
+    // Wakes the parked writer. Called with the mutex held.
+    void wake_writer() {
+        if (!writer_parked) return;
+        writer_parked = false;
+        room.send(0);
+    }
 
     // Fails every waiting and every later request with `error`; the writer
-    // ends once the queue is sent.
+    // ends without sending more.
     void fail_all(Error error) {
         std::unique_lock lock(mutex);
         if (!failure) failure = std::move(error);
         auto dropped = std::exchange(waiting, {});
         outbox.reset();
+        wake_writer();
         auto reason = *failure;
         lock.unlock();
         for (auto& [id, reply] : dropped) std::move(reply).send(std::unexpected(reason));
@@ -162,6 +197,8 @@ struct SftpClient::State {
         }
         auto reply = std::move(found->second);
         waiting.erase(found);
+        --unanswered;
+        wake_writer();
         lock.unlock();
         // A reply nobody waits for any more is dropped here.
         std::move(reply).send(Reply{*type, std::string(in.rest())});
@@ -206,13 +243,37 @@ asio::awaitable<void> run_reader(std::shared_ptr<SftpClient::State> state, std::
     }
 }
 
-asio::awaitable<void> run_writer(std::shared_ptr<SftpClient::State> state, runtime::Receiver<std::string> queue) {
+// How many more requests may be written now; parks the writer until a
+// reply makes room. Nothing once the client has failed.
+asio::awaitable<std::size_t> room_to_write(SftpClient::State& state, runtime::Receiver<char>& room) {
+    for (;;) {
+        {
+            std::lock_guard lock(state.mutex);
+            if (state.failure) co_return 0;
+            if (state.unanswered < kMaxUnanswered) co_return kMaxUnanswered - state.unanswered;
+            state.writer_parked = true;
+        }
+        co_await room.receive();
+    }
+}
+
+asio::awaitable<void> run_writer(std::shared_ptr<SftpClient::State> state, runtime::Receiver<std::string> queue,
+                                 runtime::Receiver<char> room) {
     while (auto first = co_await queue.receive()) {
+        auto free = co_await room_to_write(*state, room);
+        if (free == 0) break;
         std::string batch = std::move(*first);
-        while (batch.size() < kWriteBatch) {
+        std::size_t count = 1;
+        while (count < free && batch.size() < kWriteBatch) {
             auto next = queue.try_receive();
             if (!next) break;
             batch += *next;
+            ++count;
+        }
+        {
+            // Counted before the write: a reply may come back before it returns.
+            std::lock_guard lock(state->mutex);
+            state->unanswered += count;
         }
         auto written = co_await state->transport->write(batch);
         if (!written) {
@@ -262,9 +323,11 @@ asio::awaitable<Result<std::shared_ptr<SftpClient>>> SftpClient::start(std::uniq
 
     auto [outbox, queue] = runtime::make_channel<std::string>();
     state->outbox = std::move(outbox);
+    auto [room, room_signal] = runtime::make_channel<char>();
+    state->room = std::move(room);
     auto executor = co_await asio::this_coro::executor;
     asio::co_spawn(executor, run_reader(state, std::move(buffer)), asio::detached);
-    asio::co_spawn(executor, run_writer(state, std::move(queue)), asio::detached);
+    asio::co_spawn(executor, run_writer(state, std::move(queue), std::move(room_signal)), asio::detached);
     std::shared_ptr<SftpClient> client(new SftpClient(state));
 
     if (client->has_extension("limits@openssh.com", "1")) {
@@ -286,6 +349,24 @@ asio::awaitable<Result<std::shared_ptr<SftpClient>>> SftpClient::start(std::uniq
 SftpClient::~SftpClient() {
     std::lock_guard lock(state_->mutex);
     state_->outbox.reset();
+}
+
+asio::awaitable<FileSlot> SftpClient::file_slot() {
+    auto release = [state = state_](void*) { state->return_slot(); };
+    std::optional<PendingSlot> turn;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->free_slots > 0) {
+            --state_->free_slots;
+            co_return FileSlot(std::shared_ptr<void>(nullptr, release));
+        }
+        auto [handed, pending] = runtime::make_oneshot<char>();
+        state_->slot_waiters.push_back(std::move(handed));
+        turn.emplace(std::move(pending));
+    }
+    // Handed over by return_slot; the state outlives the wait (we hold it).
+    co_await turn->receive();
+    co_return FileSlot(std::shared_ptr<void>(nullptr, release));
 }
 
 const ClientLimits& SftpClient::limits() const { return state_->limits; }

@@ -9,6 +9,10 @@
 //
 // The client lives while any handle (shared_ptr) to it lives; dropping the
 // last one sends what is queued and closes the stream.
+//
+// At most 64 requests are written and not yet answered (more wait in the
+// queue until replies make room), and at most kFilesAtOnce files are copied
+// at once by all the transfers of one client (file_slot).
 #include <asio/awaitable.hpp>
 
 #include <cstddef>
@@ -61,6 +65,21 @@ inline constexpr std::uint32_t kMaxRequestLength = 256 * 1024;
 // Entries of one folder listing at most.
 inline constexpr std::size_t kMaxListingEntries = 500000;
 
+// Files copied at once through one client at most, whatever the number of
+// transfers: each file holds a buffer, and a thousand dropped files must not
+// hold a thousand.
+inline constexpr std::size_t kFilesAtOnce = 16;
+
+// A turn to copy one file; given back when the last copy of it is dropped.
+class FileSlot {
+public:
+    FileSlot() = default;
+    explicit FileSlot(std::shared_ptr<void> held) : held_(std::move(held)) {}
+
+private:
+    std::shared_ptr<void> held_;
+};
+
 class RemoteFile;
 
 class SftpClient : public std::enable_shared_from_this<SftpClient> {
@@ -76,6 +95,10 @@ public:
     const ClientLimits& limits() const;
     // Whether the server announced the extension with this version text.
     bool has_extension(std::string_view name, std::string_view version) const;
+
+    // Waits until fewer than kFilesAtOnce files are being copied; first come,
+    // first served.
+    asio::awaitable<FileSlot> file_slot();
 
     // Queues one request (`body` follows the id) and returns its reply to
     // come. Any thread. Dropping the returned value drops the reply.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "core/remote_path.hpp"
@@ -59,20 +58,6 @@ asio::awaitable<Result<std::uint64_t>> tree_size(std::shared_ptr<SftpClient> cli
     co_return sum;
 }
 
-// "name (2).ext" for the second name that sanitizes to "name.ext".
-std::string numbered(const std::string& name, int n) {
-    auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) dot = name.size();
-    return name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot);
-}
-
-std::string unique_name(std::string name, std::set<std::string>& used) {
-    std::string chosen = name;
-    for (int n = 2; used.contains(chosen); ++n) chosen = numbered(name, n);
-    used.insert(chosen);
-    return chosen;
-}
-
 struct Download {
     std::shared_ptr<SftpClient> client;
     std::shared_ptr<TransferProgress> progress;
@@ -120,10 +105,10 @@ asio::awaitable<Status> Download::folder(std::string remote, fs::path local, int
     auto entries = co_await list_dir(client, remote, std::move(check));
     if (!entries) co_return std::unexpected(std::move(entries.error()));
     ancestors.push_back(*identity);
-    std::set<std::string> used;
+    LocalNames names;
     for (auto& e : *entries) {
         if (e.is_symlink) continue;
-        auto child = local / unique_name(sanitize_local_name(e.name), used);
+        auto child = local / names.take(e.name);
         std::optional<Attributes> known;
         if (e.permissions) known = Attributes{e.size, {}, {}, e.permissions, {}, e.mtime};
         auto done = co_await entry(std::move(e.path), std::move(child), false, depth + 1, known);
@@ -134,6 +119,8 @@ asio::awaitable<Status> Download::folder(std::string remote, fs::path local, int
 }
 
 asio::awaitable<Status> Download::file(std::string remote, fs::path local, std::optional<std::uint64_t> size) {
+    auto slot = co_await client->file_slot();
+    if (auto ok = check_cancelled(*progress); !ok) co_return ok;
     auto opened = co_await client->open(remote, open_flags::READ);
     if (!opened) co_return std::unexpected(std::move(opened.error()).context(i18n::tr("открытие {remote}", {{"remote", remote}})));
     RemoteFile source = std::move(*opened);
@@ -145,7 +132,7 @@ asio::awaitable<Status> Download::file(std::string remote, fs::path local, std::
     std::function<Status()> create = [&]() -> Status {
         Result<platform::LocalFile> made = fail("");
         for (int n = 0; n < 100; ++n) {
-            partial = local.parent_path() / (n == 0 ? name + ".part" : name + "." + std::to_string(n) + ".part");
+            partial = local.parent_path() / partial_name(name, n);
             made = platform::LocalFile::create_new(partial);
             // Only a name already taken tries the next one.
             std::error_code ec;
@@ -215,9 +202,16 @@ asio::awaitable<Status> download_paths(std::shared_ptr<SftpClient> client, std::
     co_return co_await download.entry(std::move(remote), std::move(local), true, 0);
 }
 
+std::vector<fs::path> local_targets(const fs::path& folder, std::span<const std::string> remotes) {
+    LocalNames names;
+    std::vector<fs::path> targets;
+    for (const auto& remote : remotes) targets.push_back(folder / names.take(remote_file_name(remote)));
+    return targets;
+}
+
 asio::awaitable<Result<fs::path>> download_into_folder(std::shared_ptr<SftpClient> client, std::string remote,
                                                        fs::path folder, std::shared_ptr<TransferProgress> progress) {
-    auto target = folder / sanitize_local_name(remote_file_name(remote));
+    auto target = local_targets(folder, std::span(&remote, 1)).front();
     auto done = co_await download_paths(std::move(client), std::move(remote), target, std::move(progress));
     if (!done) co_return std::unexpected(std::move(done.error()));
     co_return target;

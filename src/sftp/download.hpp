@@ -14,13 +14,17 @@
 // its own ancestors (a local link) fails the download. Remote names become
 // sanitized local names, always direct children of their folder; two names
 // that sanitize alike get a number (" (2)") instead of overwriting each other.
+// A ".part" name that would be too long for the file system becomes a
+// shorter hidden one (partial_name).
 #include <asio/awaitable.hpp>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "core/error.hpp"
 #include "sftp/transfer.hpp"
@@ -40,6 +44,13 @@ asio::awaitable<Result<std::uint64_t>> remote_tree_size(std::shared_ptr<SftpClie
 // `remote` to exactly `local` (the file itself, or the folder itself).
 asio::awaitable<Status> download_paths(std::shared_ptr<SftpClient> client, std::string remote,
                                        std::filesystem::path local, std::shared_ptr<TransferProgress> progress);
+
+// Where remote entries saved side by side into `folder` go: under the
+// sanitized last components of their paths, numbered where two come out
+// alike (LocalNames). Every download of several entries into one folder
+// takes its targets from here.
+std::vector<std::filesystem::path> local_targets(const std::filesystem::path& folder,
+                                                 std::span<const std::string> remotes);
 
 // `remote` into `folder` under the sanitized last component of its path;
 // returns the local path made.

@@ -3,6 +3,27 @@
 #include "core/text.hpp"
 
 namespace skelvane::sftp {
+namespace {
+
+// At most `bytes` bytes of `name`, never ending inside a UTF-8 sequence.
+std::string_view cut_name(std::string_view name, std::size_t bytes) {
+    if (name.size() <= bytes) return name;
+    while (bytes > 0 && (static_cast<unsigned char>(name[bytes]) & 0xC0) == 0x80) --bytes;
+    return name.substr(0, bytes);
+}
+
+// "name (2).ext"; a stem cut short where the whole would be too long.
+std::string numbered(std::string_view name, int n) {
+    const std::string tag = " (" + std::to_string(n) + ")";
+    auto dot = name.rfind('.');
+    // A hidden name's leading dot, or an extension too long to keep, is no
+    // extension.
+    if (dot == std::string_view::npos || dot == 0 || name.size() - dot + tag.size() >= kMaxNameBytes) dot = name.size();
+    const auto stem = cut_name(name.substr(0, dot), kMaxNameBytes - tag.size() - (name.size() - dot));
+    return std::string(stem) + tag + std::string(name.substr(dot));
+}
+
+}  // namespace
 
 std::string join_remote_path(std::string_view folder, std::string_view name) {
     if (!name.empty() && name.front() == '/') return std::string(name);
@@ -36,6 +57,24 @@ std::string sanitize_local_name(std::string_view name) {
     while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
     if (out.empty()) out = "_";
     return out;
+}
+
+std::string LocalNames::take(std::string_view remote_name) {
+    const std::string name = sanitize_local_name(remote_name);
+    std::string chosen = name;
+    for (int n = 2; used_.contains(chosen); ++n) chosen = numbered(name, n);
+    used_.insert(chosen);
+    return chosen;
+}
+
+std::string temporary_sibling_name(std::string_view lead, std::string_view name, std::string_view suffix) {
+    if (lead.size() + name.size() + suffix.size() <= kMaxNameBytes)
+        return std::string(lead) + std::string(name) + std::string(suffix);
+    return "." + std::string(cut_name(name, kMaxNameBytes - 1 - suffix.size())) + std::string(suffix);
+}
+
+std::string partial_name(std::string_view name, int attempt) {
+    return temporary_sibling_name("", name, attempt == 0 ? ".part" : "." + std::to_string(attempt) + ".part");
 }
 
 }  // namespace skelvane::sftp

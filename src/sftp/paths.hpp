@@ -1,5 +1,7 @@
 #pragma once
 // Remote path text helpers, and the local name a remote name is saved under.
+#include <cstddef>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -19,5 +21,32 @@ std::string remote_parent(std::string_view path);
 // result is never "." or ".." and never holds a "/", so joined to a folder it
 // names a direct child of that folder.
 std::string sanitize_local_name(std::string_view name);
+
+// The longest file name, in bytes, that the local and remote file systems
+// take.
+inline constexpr std::size_t kMaxNameBytes = 255;
+
+// The local names of remote entries that land side by side in one local
+// folder: each its sanitized name, and a name already given out numbered
+// instead ("a_b (2).txt", "a_b (3).txt", ...), so that no entry replaces
+// another. A numbered name is cut short before its number where it would
+// pass kMaxNameBytes.
+class LocalNames {
+public:
+    std::string take(std::string_view remote_name);
+
+private:
+    std::set<std::string> used_;
+};
+
+// A temporary file's name beside the file `name`: `lead`, the name and
+// `suffix`; where that would pass kMaxNameBytes, a hidden name instead: "."
+// and as much of the name as leaves room for `suffix`, cut between
+// characters.
+std::string temporary_sibling_name(std::string_view lead, std::string_view name, std::string_view suffix);
+
+// The file a download of `name` is received into: "name.part", or for a
+// later attempt (the name was taken) "name.1.part", "name.2.part", ...
+std::string partial_name(std::string_view name, int attempt);
 
 }  // namespace skelvane::sftp

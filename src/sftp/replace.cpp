@@ -20,7 +20,8 @@ std::string hidden_name_beside(const std::string& target) {
         suffix += digits[byte >> 4];
         suffix += digits[byte & 15];
     }
-    return join_remote_path(remote_parent(target), "." + std::string(remote_file_name(target)) + "." + suffix + ".tmp");
+    return join_remote_path(remote_parent(target),
+                            temporary_sibling_name(".", remote_file_name(target), "." + suffix + ".tmp"));
 }
 
 asio::awaitable<Result<Replacement>> in_place(std::shared_ptr<SftpClient> client, std::string target, bool existed) {

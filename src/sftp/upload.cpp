@@ -79,6 +79,8 @@ asio::awaitable<Status> Upload::folder(std::string remote) {
 }
 
 asio::awaitable<Status> Upload::file(fs::path local, std::string remote) {
+    auto slot = co_await client->file_slot();
+    if (auto ok = check_cancelled(*progress); !ok) co_return ok;
     std::optional<platform::LocalFile> source;
     std::function<Status()> open = [&]() -> Status {
         auto opened = platform::LocalFile::open_for_reading(local);

@@ -69,8 +69,12 @@ void InputFilter::feed(std::string_view bytes) {
             case State::DcsCommand:
                 // libvterm collects a bounded command; controls act as usual.
                 if (c == kEsc) {
-                    start_sequence(p);
-                    state_ = State::Escape;
+                    // The command has reached libvterm: CAN takes its parser
+                    // back to the ground state before the new sequence.
+                    flush_to(p);
+                    sink_.pass("\x18");
+                    run_ = nullptr;
+                    interrupt_sequence(p);
                 } else if (cancels(c)) {
                     state_ = State::Ground;
                 } else if (c >= 0x40 && c <= 0x7E) {
@@ -220,11 +224,19 @@ const char* InputFilter::ground(const char* p, const char* end) {
     return p;
 }
 
-bool InputFilter::keep_code_point(char32_t cp) {
-    if (cp >= 0x80 && cp < 0xA0) return false;  // C1 controls
-    if (vterm_unicode_is_combining(cp)) return ++combining_run_ <= kMaxCombining;
+InputFilter::CodePoint InputFilter::classify(char32_t cp) {
+    if (cp >= 0x80 && cp < 0xA0) return CodePoint::Drop;  // C1 controls
+    if (vterm_unicode_is_combining(cp)) return ++combining_run_ <= kMaxCombining ? CodePoint::Mark : CodePoint::Drop;
     combining_run_ = 0;
-    return true;
+    return CodePoint::Keep;
+}
+
+void InputFilter::hand_on_code_point(char32_t cp, std::string_view bytes) {
+    switch (classify(cp)) {
+        case CodePoint::Keep: sink_.pass(bytes); break;
+        case CodePoint::Mark: sink_.combine(cp, bytes); break;
+        case CodePoint::Drop: break;
+    }
 }
 
 const char* InputFilter::utf8(const char* p, const char* end) {
@@ -259,11 +271,16 @@ const char* InputFilter::utf8(const char* p, const char* end) {
         }
         cp = (cp << 6) | (d & 0x3F);
     }
-    if (!keep_code_point(cp)) {
-        flush_to(p);
-        run_ = p + need + 1;
-    }
-    return p + need + 1;
+    const char* next = p + need + 1;
+    const CodePoint kind = classify(cp);
+    if (kind == CodePoint::Keep) return next;
+    // Marks are handed on alone: libvterm joins a mark to the character
+    // before it only within one piece of text, and the character may have
+    // come in another read or through the sink's faster path.
+    flush_to(p);
+    if (kind == CodePoint::Mark) sink_.combine(cp, {p, static_cast<std::size_t>(next - p)});
+    run_ = next;
+    return next;
 }
 
 void InputFilter::finish_pending_utf8(const char*& p, const char* end) {
@@ -279,7 +296,7 @@ void InputFilter::finish_pending_utf8(const char*& p, const char* end) {
     } else {
         char32_t cp = lead & (0x3Fu >> (length - 1));
         for (std::size_t i = 1; i < length; ++i) cp = (cp << 6) | (static_cast<unsigned char>(pending_utf8_[i]) & 0x3F);
-        if (keep_code_point(cp)) sink_.pass(pending_utf8_);
+        hand_on_code_point(cp, pending_utf8_);
     }
     pending_utf8_.clear();
 }
@@ -301,6 +318,17 @@ void InputFilter::start_sequence(const char* p) {
     clamp_ = false;
     osc_digits_ = 0;
     osc_command_ = 0;
+}
+
+void InputFilter::interrupt_sequence(const char* p) {
+    // The unfinished sequence is dropped whole. Handed on, it would leave
+    // libvterm's parser inside it while text and control sequences that
+    // bypass the parser go on; the parser would then swallow what it is
+    // given next (the first bytes of a UTF-8 character, say).
+    if (seq_begin_) flush_to(seq_begin_);
+    run_ = p;
+    start_sequence(p);
+    state_ = State::Escape;
 }
 
 void InputFilter::hold(const char* p) {
@@ -380,7 +408,7 @@ void InputFilter::set_faint(bool faint) {
 
 void InputFilter::escape_byte(const char* p) {
     const auto c = static_cast<unsigned char>(*p);
-    if (c == kEsc) return start_sequence(p);
+    if (c == kEsc) return interrupt_sequence(p);
     if (cancels(c)) return abandon(p + 1);
     if (ignored(c) || c >= 0x80) return;  // the parser skips them here
     if (c < 0x20) {
@@ -516,11 +544,7 @@ void InputFilter::osc_command_byte(const char* p) {
 
 void InputFilter::csi_byte(const char* p) {
     const auto c = static_cast<unsigned char>(*p);
-    if (c == kEsc) {
-        start_sequence(p);
-        state_ = State::Escape;
-        return;
-    }
+    if (c == kEsc) return interrupt_sequence(p);
     if (cancels(c)) return abandon(p + 1);
     if (ignored(c)) return;
     if (c < 0x20) {

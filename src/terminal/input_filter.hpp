@@ -49,6 +49,9 @@ public:
     // Printable ASCII met in the ground state: for libvterm's parser too,
     // unless the sink can draw it more directly.
     virtual void print(std::string_view text) = 0;
+    // A combining mark (or another character without width that joins the
+    // one before it, such as ZWJ or a variation selector), alone.
+    virtual void combine(char32_t mark, std::string_view bytes) = 0;
     // A control sequence for libvterm as it came (parsed once, here).
     virtual void control_sequence(const ControlSequence& sequence) = 0;
     // REP (CSI b), which repeats the last character drawn. libvterm loops
@@ -106,9 +109,13 @@ private:
     const char* ground(const char* p, const char* end);
     const char* utf8(const char* p, const char* end);
     void finish_pending_utf8(const char*& p, const char* end);
-    bool keep_code_point(char32_t cp);
+    enum class CodePoint : std::uint8_t { Keep, Mark, Drop };
+    CodePoint classify(char32_t cp);
+    void hand_on_code_point(char32_t cp, std::string_view bytes);
 
     void start_sequence(const char* p);
+    // An ESC at `p` cuts short the sequence being read: a new one begins.
+    void interrupt_sequence(const char* p);
     // An ESC ended a string and `p` follows it: a new sequence begins.
     void escape_after_string(const char* p);
     // From here on the sequence is held in seq_ rather than left in the

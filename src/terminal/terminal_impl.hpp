@@ -70,6 +70,7 @@ struct Terminal::Impl final : FilterSink {
     // ---- FilterSink ----
     void pass(std::string_view bytes) override;
     void print(std::string_view text) override;
+    void combine(char32_t mark, std::string_view bytes) override;
     void control_sequence(const ControlSequence& sequence) override;
     void repeat(std::string_view sequence) override;
     void set_faint(bool faint) override;

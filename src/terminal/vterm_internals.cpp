@@ -35,6 +35,33 @@ void Terminal::Impl::control_sequence(const ControlSequence& cs) {
                                  cs.intermediates.empty() ? nullptr : intermediates, cs.final, v->parser.cbdata);
 }
 
+void Terminal::Impl::combine(char32_t mark, std::string_view bytes) {
+    VTermState* s = state;
+    // Joins the last glyph drawn when the cursor has not moved since: just
+    // after it, or still on it at the right margin (waiting to wrap, or
+    // without autowrap). libvterm itself checks only the first, and only
+    // for marks that come in a later piece of text.
+    const VTermPos at = s->combine_pos;
+    const int width = s->combine_width;
+    if (width <= 0 || s->combine_chars[0] == 0 || s->gsingle_set || s->pos.row != at.row || at.row < 0 ||
+        at.row >= rows)
+        return pass(bytes);  // libvterm draws it alone
+    const int row_width = s->lineinfo[at.row].doublewidth ? columns / 2 : columns;
+    const bool on_last = s->pos.col == at.col && at.col + width >= row_width && (s->at_phantom || !s->mode.autowrap);
+    if (s->pos.col != at.col + width && !on_last) return pass(bytes);
+    std::size_t n = 0;
+    while (s->combine_chars[n]) ++n;
+    if (n + 2 > s->combine_chars_size) return;  // the filter lets only a few through
+    s->combine_chars[n] = static_cast<std::uint32_t>(mark);
+    s->combine_chars[n + 1] = 0;
+    const VTermGlyphInfo info{.chars = s->combine_chars,
+                              .width = width,
+                              .protected_cell = static_cast<unsigned>(s->protected_cell),
+                              .dwl = s->lineinfo[at.row].doublewidth,
+                              .dhl = s->lineinfo[at.row].doubleheight};
+    put_glyph(info, at);
+}
+
 void repair_margins(VTermState* state) {
     // libvterm lowers the bottom and right margins to a new, smaller size but
     // not the top and left ones: a region that ends above its start made its

@@ -58,7 +58,7 @@ TEST_F(TransferTasks, UploadAndDownloadReportTheirRow) {
     EXPECT_FALSE(fs::exists(local / "staged"));  // the last holder let the guard go
     EXPECT_EQ(peer.content("sub/report.pdf"), "pdf");
 
-    peer.harness.run(session::download_to_folder_task(app.sink(), client, peer.remote("sub"), local / "into", progress(), 9));
+    peer.harness.run(session::download_task(app.sink(), client, peer.remote("sub"), local / "into/sub", progress(), 9));
     EXPECT_EQ(next<TransferDone>().result, "Сохранено: " + (local / "into/sub").string());
     EXPECT_EQ(read_file(local / "into/sub/report.pdf"), "pdf");
     nothing_more();
@@ -119,6 +119,39 @@ TEST_F(TransferTasks, ClipboardReusesUnchangedCopies) {
     ASSERT_TRUE(ready.result);
     EXPECT_EQ(*ready.result, (std::vector<std::string>{(local / "cached_same").string(), (staging / "changed").string(),
                                                         (staging / "dir").string(), (staging / "edited").string()}));
+}
+
+// Entries whose names come out alike locally ("a:b" and "a?b") land side by
+// side, the second numbered, in every task that puts several into a folder.
+TEST_F(TransferTasks, AlikeNamesNeverReplaceEachOther) {
+    peer.put("a:b", "first");
+    peer.put("a?b", "second");
+    const auto listed = entries({"a:b", "a?b"});
+    auto expect_both = [](const std::vector<std::string>& paths, const fs::path& folder) {
+        EXPECT_EQ(paths, (std::vector<std::string>{(folder / "a_b").string(), (folder / "a_b (2)").string()}));
+        EXPECT_EQ(read_file(folder / "a_b"), "first");
+        EXPECT_EQ(read_file(folder / "a_b (2)"), "second");
+    };
+
+    const auto clip = new_staging("clip");
+    peer.harness.run(session::clipboard_copy_task(app.sink(), client, clip, listed, {}, progress(), 1));
+    auto clipboard = next<ClipboardReady>();
+    ASSERT_TRUE(clipboard.result) << clipboard.result.error();
+    expect_both(*clipboard.result, clip);
+
+    const auto drag = new_staging("drag");
+    peer.harness.run(session::drag_copy_task(app.sink(), client, drag, listed, progress(), 2));
+    auto dragged = next<DragReady>();
+    ASSERT_TRUE(dragged.result) << dragged.result.error();
+    std::vector<std::string> drag_paths;
+    for (const auto& copy : **dragged.result) drag_paths.push_back(copy.local_path.string());
+    expect_both(drag_paths, drag);
+
+    auto guard = std::make_shared<files::StagingGuard>(new_staging("copy"));
+    peer.harness.run(session::cross_window_copy_task(app.sink(), client, listed, "/target", guard, 42, progress(), 3));
+    EXPECT_TRUE(next<TransferDone>().result);
+    expect_both(next<CrossWindowCopy>().local_paths, guard->folder);
+    nothing_more();
 }
 
 TEST_F(TransferTasks, DragCopiesAndDropFetch) {

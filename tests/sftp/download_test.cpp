@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "fixtures/long_names.hpp"
 #include "fixtures/sftp_peer.hpp"
 #include "fixtures/wait.hpp"
 #include "sftp/client.hpp"
@@ -107,6 +108,32 @@ TEST_F(Download, ACancelKeepsTheOldFile) {
     EXPECT_EQ(cancelled.error().render(), "Отменено");
     EXPECT_LT(progress->done, progress->total);
     EXPECT_EQ(tree(local.path()), (std::vector<std::string>{"big=old"}));
+}
+
+// Names up to the longest the file system takes arrive whole, alone and
+// inside folders, though ".part" does not fit beside them; a user's file at
+// the shorter temporary name stays.
+TEST_F(Download, NamesUpToTheLimitArrive) {
+    const auto names = names_near_the_limit();
+    std::vector<std::string> expected{"." + std::string(249, 'a') + ".part=user's"};
+    for (const auto& name : names) {
+        peer.put("t/" + name, std::to_string(name.size()));
+        expected.push_back(name + "=" + std::to_string(name.size()));
+    }
+    std::ranges::sort(expected);
+    fs::create_directories(local / "t");
+    fs::create_directories(local / "one");
+    write_file(local / "t" / ("." + std::string(249, 'a') + ".part"), "user's");
+    write_file(local / "one" / ("." + std::string(249, 'a') + ".part"), "user's");
+
+    auto whole = download("t", local / "t");
+    ASSERT_TRUE(whole) << whole.error().render();
+    EXPECT_EQ(tree(local / "t"), expected);
+    for (const auto& name : names) {
+        auto alone = download("t/" + name, local / "one" / name);
+        ASSERT_TRUE(alone) << alone.error().render();
+    }
+    EXPECT_EQ(tree(local / "one"), expected);
 }
 
 TEST_F(Download, IntoAFolderUnderTheSanitizedName) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <asio/detached.hpp>
+
 #include <functional>
 #include <thread>
 
@@ -83,6 +85,8 @@ public:
         to_client_.reset();
         co_return;
     }
+    // Bytes for the client beside what `answer` sends (replies held back).
+    void send_to_client(std::string bytes) { to_client_.send(std::move(bytes)); }
 
 private:
     Answer answer_;
@@ -308,6 +312,52 @@ TEST(HostileServer, ShortReadsAreAskedAgainAndBadDataFails) {
     EXPECT_EQ(read_all(file_server(1000)), whole);
     EXPECT_EQ(read_all(file_server(1 << 20, "empty")), "неверный ответ сервера SFTP");
     EXPECT_EQ(read_all(file_server(1 << 20, "oversized")), "неверный ответ сервера SFTP");
+}
+
+asio::awaitable<void> start_and_send(std::unique_ptr<Transport> server, std::shared_ptr<SftpClient>* client,
+                                     std::vector<PendingReply>* replies, int count) {
+    auto started = co_await SftpClient::start(std::move(server));
+    if (!started) co_return;
+    *client = *started;
+    for (int i = 0; i < count; ++i) replies->push_back((*client)->send(packet::STAT, string_body("/x")));
+}
+
+// A server that answers nothing until told: the client writes 64 requests,
+// then one more for each reply, until all have gone out. The io_context runs
+// until nothing is left to do, so a request beyond the limit would be seen.
+TEST(InMemoryServer, AtMost64RequestsGoUnanswered) {
+    constexpr int kRequests = 200;
+    std::vector<std::uint32_t> received;
+    auto scripted = std::make_unique<ScriptedServer>(server([&](std::uint8_t, std::uint32_t id, ssh::WireReader) {
+        received.push_back(id);
+        return std::string();
+    }));
+    auto* peer = scripted.get();
+    asio::io_context io;
+    std::shared_ptr<SftpClient> client;
+    std::vector<PendingReply> replies;
+    asio::co_spawn(io, start_and_send(std::move(scripted), &client, &replies, kRequests), asio::detached);
+    const auto settle = [&] {
+        while (io.poll() > 0) {
+        }
+    };
+    settle();
+    ASSERT_TRUE(client);
+    EXPECT_EQ(received.size(), 64u);
+    for (std::size_t answered = 0; answered < received.size();) {
+        peer->send_to_client(packet(packet::STATUS, received[answered++], status_body(status::OK)));
+        settle();
+        ASSERT_EQ(received.size(), std::min<std::size_t>(answered + 64, kRequests)) << "after " << answered << " replies";
+    }
+    bool last_answered = false;
+    asio::co_spawn(
+        io,
+        [](PendingReply last, bool* done) -> asio::awaitable<void> {
+            *done = static_cast<bool>(co_await SftpClient::wait(std::move(last)));
+        }(std::move(replies.back()), &last_answered),
+        asio::detached);
+    settle();
+    EXPECT_TRUE(last_answered);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text.hpp"
+#include "fixtures/long_names.hpp"
+
 namespace skelvane::sftp {
 namespace {
 
@@ -38,6 +41,54 @@ TEST(RemotePaths, SanitizedLocalNames) {
          }) {
         EXPECT_EQ(sanitize_local_name(name), local) << name;
     }
+}
+
+// Entries landing in one folder never share a name.
+TEST(LocalNames, NumberNamesThatComeOutAlike) {
+    LocalNames names;
+    std::vector<std::string> given;
+    for (auto remote : {"a:b.txt", "a?b.txt", "a_b.txt", "a_b (2).txt", ".bashrc", ".bashrc", "a|b", "a\\b", "A:b.txt"})
+        given.push_back(names.take(remote));
+    EXPECT_EQ(given, (std::vector<std::string>{"a_b.txt", "a_b (2).txt", "a_b (3).txt", "a_b (2) (2).txt", ".bashrc",
+                                               ".bashrc (2)", "a_b", "a_b (2)", "A_b.txt"}));
+}
+
+// Numbered and temporary names stay within the file system's limit, cut
+// between characters.
+TEST(LocalNames, NamesNearTheLimitStayWithinIt) {
+    for (const auto& name : testing::names_near_the_limit()) {
+        const auto stem = name.substr(0, previous_char_offset(name, previous_char_offset(name, name.size())));
+        LocalNames names;
+        const auto first = names.take(name + ":");  // sanitized: one byte more
+        const auto second = names.take(name + "?");
+        EXPECT_EQ(first, name + "_");
+        EXPECT_TRUE(second.ends_with(" (2)") && second.size() <= kMaxNameBytes && is_valid_utf8(second)) << second;
+        const auto ext = names.take(stem + ".txt");
+        const auto ext2 = names.take(stem + ".txt");
+        EXPECT_TRUE(ext2.ends_with(" (2).txt") && ext2.size() <= kMaxNameBytes && is_valid_utf8(ext2)) << ext2;
+        EXPECT_NE(ext, ext2);
+
+        for (int attempt : {0, 1}) {
+            const auto partial = partial_name(name, attempt);
+            const std::string suffix = attempt == 0 ? ".part" : ".1.part";
+            EXPECT_TRUE(partial.size() <= kMaxNameBytes && is_valid_utf8(partial)) << partial;
+            if (name.size() + suffix.size() <= kMaxNameBytes) {
+                EXPECT_EQ(partial, name + suffix);
+                continue;
+            }
+            // Hidden, with as much of the name as fits.
+            const auto kept = partial.substr(1, partial.size() - 1 - suffix.size());
+            EXPECT_EQ(partial, "." + kept + suffix);
+            EXPECT_TRUE(name.starts_with(kept) && partial.size() + 3 > kMaxNameBytes) << partial;
+        }
+        const auto temp = temporary_sibling_name(".", name, ".0123456789abcdef.tmp");
+        EXPECT_TRUE(temp.size() <= kMaxNameBytes && temp.size() + 3 > kMaxNameBytes && temp.starts_with(".") &&
+                    is_valid_utf8(temp))
+            << temp;
+    }
+    EXPECT_EQ(partial_name("short", 0), "short.part");
+    EXPECT_EQ(partial_name("short", 2), "short.2.part");
+    EXPECT_EQ(temporary_sibling_name(".", "short", ".ab.tmp"), ".short.ab.tmp");
 }
 
 }  // namespace

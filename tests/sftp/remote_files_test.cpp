@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "fixtures/long_names.hpp"
 #include "fixtures/sftp_peer.hpp"
 #include "sftp/client.hpp"
 
@@ -93,6 +94,22 @@ TEST_F(RemoteFiles, WritesReplaceTheFileWhole) {
     for (const auto& e : std::filesystem::directory_iterator(peer.files.path())) left.push_back(e.path().filename());
     std::ranges::sort(left);
     EXPECT_EQ(left, (std::vector<std::string>{"kept", "new", "target", "via"}));
+}
+
+// A name with no room for the hidden new file's suffix still gets one,
+// shorter: the old file is replaced whole, never truncated in place.
+TEST_F(RemoteFiles, SavesOfNamesUpToTheLimitGoThroughANewFile) {
+    const auto names = names_near_the_limit();
+    for (const auto& name : names) peer.put(name, "old");
+    for (const auto& name : names) {
+        auto saved = write(name, "new " + name);
+        ASSERT_TRUE(saved) << saved.error().render();
+        EXPECT_EQ(peer.content(name), "new " + name);
+    }
+    EXPECT_EQ(peer.log_lines("posix-rename old").size(), names.size());
+    std::size_t left = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(peer.files.path())) ++left;
+    EXPECT_EQ(left, names.size());
 }
 
 // Without posix-rename and fsync the old file is removed, then the new one

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "fixtures/long_names.hpp"
 #include "fixtures/sftp_peer.hpp"
 #include "fixtures/wait.hpp"
 #include "sftp/client.hpp"
@@ -62,6 +63,22 @@ TEST_F(Upload, TreesGoInCodePointOrderIntoFoldersThatMayExist) {
     EXPECT_TRUE(opened[2].starts_with(".alpha."));
     EXPECT_EQ(opened[3], "file10");
     EXPECT_EQ(opened[4], "file2");
+}
+
+// Remote files of the longest names are replaced through a shorter hidden
+// new file, as every other old file is.
+TEST_F(Upload, NamesUpToTheLimitReplaceTheirOldFiles) {
+    const auto names = names_near_the_limit();
+    for (const auto& name : names) {
+        write_file(local / "tree" / name, name);
+        peer.put("tree/" + name, "old");
+    }
+    const auto mark = peer.log_mark();
+    auto done = upload(local / "tree");
+    ASSERT_TRUE(done) << done.error().render();
+    for (const auto& name : names) EXPECT_EQ(peer.content("tree/" + name), name);
+    EXPECT_EQ(peer.log_lines("posix-rename old", mark).size(), names.size());
+    EXPECT_EQ(remote_names("tree").size(), names.size());
 }
 
 TEST_F(Upload, LinksAloneUploadNothingAndBadPathsFail) {

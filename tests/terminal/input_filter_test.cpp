@@ -17,6 +17,8 @@ namespace {
 using testing::cell;
 using testing::replies;
 using testing::row_text;
+using testing::snapshot;
+using testing::Snapshot;
 
 std::string repeat(std::string_view s, int n) {
     std::string out;
@@ -213,42 +215,6 @@ TEST(InputFilter, AnEscapeInsideAStringAbandonsIt) {
     // Strings libvterm answers pass through whole.
     feed_terminal(t, "\x1bP$q\"q\x1b\\");
     EXPECT_EQ(replies(drain_terminal_events(t)), "\x1bP1$r2\"q\x1b\\");
-}
-
-// Everything a terminal shows and reports, to compare two of them.
-struct Snapshot {
-    std::vector<std::vector<Cell>> cells;
-    std::vector<std::u32string> marks;
-    GridPoint cursor;
-    bool cursor_visible;
-    TerminalModes modes;
-    std::string events;
-    bool operator==(const Snapshot&) const = default;
-};
-
-Snapshot snapshot(Terminal& t) {
-    Snapshot s;
-    for (int l = -static_cast<int>(t.history_size()); l < static_cast<int>(t.rows()); ++l) {
-        s.cells.push_back(t.line(l).cells);
-        std::u32string marks;
-        for (const auto& m : t.line(l).marks) marks += m.marks;
-        s.marks.push_back(marks);
-    }
-    s.cursor = t.cursor().position;
-    s.cursor_visible = t.cursor().visible;
-    s.modes = t.modes();
-    for (auto& a : drain_terminal_events(t)) {
-        std::visit(
-            [&](auto& action) {
-                using A = std::decay_t<decltype(action)>;
-                if constexpr (std::is_same_v<A, term_action::Write>) s.events += "W:" + action.bytes + "|";
-                if constexpr (std::is_same_v<A, term_action::Title>) s.events += "T:" + action.text + "|";
-                if constexpr (std::is_same_v<A, term_action::Clipboard>) s.events += "C:" + action.text + "|";
-                if constexpr (std::is_same_v<A, term_action::Bell>) s.events += "B|";
-            },
-            a);
-    }
-    return s;
 }
 
 TEST(InputFilter, GivesTheSameResultWhereverTheReadsAreCut) {

@@ -1,6 +1,8 @@
 #pragma once
 // Reading a terminal's grid back as text, for the tests.
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "terminal/terminal.hpp"
@@ -48,6 +50,43 @@ inline std::string replies(std::vector<TermAction> actions) {
     for (auto& a : actions)
         if (auto* w = std::get_if<term_action::Write>(&a)) out += w->bytes;
     return out;
+}
+
+// Everything a terminal shows and reports, to compare two of them.
+struct Snapshot {
+    std::vector<std::vector<Cell>> cells;  // history and screen, oldest first
+    std::vector<std::vector<CombiningMarks>> marks;
+    std::vector<bool> continuation;
+    GridPoint cursor;
+    bool cursor_visible = true;
+    TerminalModes modes;
+    std::string events;
+    bool operator==(const Snapshot&) const = default;
+};
+
+// Takes the terminal's events too.
+inline Snapshot snapshot(Terminal& t) {
+    Snapshot s;
+    for (int l = -static_cast<int>(t.history_size()); l < static_cast<int>(t.rows()); ++l) {
+        s.cells.push_back(t.line(l).cells);
+        s.marks.push_back(t.line(l).marks);
+        s.continuation.push_back(t.line(l).continuation);
+    }
+    s.cursor = t.cursor().position;
+    s.cursor_visible = t.cursor().visible;
+    s.modes = t.modes();
+    for (auto& a : drain_terminal_events(t)) {
+        std::visit(
+            [&](auto& action) {
+                using A = std::decay_t<decltype(action)>;
+                if constexpr (std::is_same_v<A, term_action::Write>) s.events += "W:" + action.bytes + "|";
+                if constexpr (std::is_same_v<A, term_action::Title>) s.events += "T:" + action.text + "|";
+                if constexpr (std::is_same_v<A, term_action::Clipboard>) s.events += "C:" + action.text + "|";
+                if constexpr (std::is_same_v<A, term_action::Bell>) s.events += "B|";
+            },
+            a);
+    }
+    return s;
 }
 
 }  // namespace skelvane::terminal::testing

@@ -226,6 +226,40 @@ TEST(Terminal, DrawsWideCharactersOverTwoCellsAndJoinsCombiningMarks) {
     EXPECT_TRUE(t.line(2).continuation);
 }
 
+TEST(Terminal, JoinsMarksToTheLastCharacterEvenAtTheRightMarginOrInALaterRead) {
+    struct Case {
+        std::string input;
+        int column;  // of the character the marks join
+        std::u32string marks;
+        GridPoint cursor;
+    };
+    const Case cases[] = {
+        {"\x1b[1;80He\xcc\x81", 79, U"\u0301", {0, 79}},
+        {"\x1b[1;80H\xc3\xa9\xcc\x81X", 79, U"\u0301", {1, 1}},
+        {"\x1b[1;79H\xf0\x9f\x98\x80\xef\xb8\x8f", 78, U"\uFE0F", {0, 78}},  // a wide one in the last two
+        {"\x1b[1;80Hx\xe2\x80\x8d\xcc\x82", 79, U"\u200D\u0302", {0, 79}},
+        {"\x1b[?7l\x1b[1;78Habcd\xcc\x81", 79, U"\u0301", {0, 79}},  // no autowrap: the last column is rewritten
+        {"\x1b[1;10Hq\xcc\x81\xcc\x82", 9, U"\u0301\u0302", {0, 10}},
+    };
+    for (const auto& c : cases) {
+        for (bool bytewise : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.column << (bytewise ? " fed byte by byte" : " fed whole"));
+            Terminal t(80, 24, 100);
+            if (bytewise)
+                for (char b : c.input) feed_terminal(t, std::string(1, b));
+            else
+                feed_terminal(t, c.input);
+            EXPECT_EQ(t.line(0).marks_at(static_cast<std::size_t>(c.column)), c.marks);
+            EXPECT_EQ(row_text(t, 1), c.cursor.line == 1 ? "X" : "");
+            EXPECT_EQ(t.cursor().position, c.cursor);
+        }
+    }
+    // Once the cursor has moved, a mark does not reach back.
+    Terminal t(80, 24, 100);
+    feed_terminal(t, "\x1b[1;80He\r\xcc\x81");
+    EXPECT_TRUE(t.line(0).marks_at(79).empty());
+}
+
 TEST(Terminal, ErasesWithTheBackgroundOnly) {
     Terminal t(10, 3, 100);
     feed_terminal(t, "abcdef\x1b[1;3H\x1b[4;7;41m\x1b[K\x1b[0m");

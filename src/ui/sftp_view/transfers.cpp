@@ -12,6 +12,7 @@
 #include "i18n/i18n.hpp"
 #include "platform/file_dialog.hpp"
 #include "session/sftp_tasks.hpp"
+#include "sftp/download.hpp"
 #include "sftp/paths.hpp"
 
 namespace skelvane::ui {
@@ -66,11 +67,12 @@ void upload_files(FilesViewState& view, std::vector<std::filesystem::path> paths
 void download_to(FilesViewState& view, std::vector<std::string> remote_paths, const std::filesystem::path& folder,
                  const FilesTasks& tasks) {
     if (!view.sftp) return;
-    for (auto& remote : remote_paths) {
-        const sftp::Transfer& row = add_row(view, download_label(remote), false);
+    auto targets = sftp::local_targets(folder, remote_paths);
+    for (std::size_t i = 0; i < remote_paths.size(); ++i) {
+        const sftp::Transfer& row = add_row(view, download_label(remote_paths[i]), false);
         asio::co_spawn(tasks.executor,
-                       session::download_to_folder_task(tasks.sink, view.sftp, std::move(remote), folder, row.progress,
-                                                        row.id),
+                       session::download_task(tasks.sink, view.sftp, std::move(remote_paths[i]), std::move(targets[i]),
+                                              row.progress, row.id),
                        asio::detached);
     }
 }

@@ -173,6 +173,21 @@ TEST_F(ViewTransfers, DownloadsIntoTheChosenFolder) {
     EXPECT_TRUE(view.transfers.empty());
 }
 
+// Saved into one folder, names that come out alike are numbered, each row
+// telling its own file.
+TEST_F(ViewTransfers, DownloadsOfAlikeNamesAreNumbered) {
+    peer.put("a:b", "first");
+    peer.put("a?b", "second");
+    view.files_view_visible = false;
+    download_to(view, {peer.remote("a:b"), peer.remote("a?b")}, local.path(), tasks);
+    auto notices = finish(2);
+    std::ranges::sort(notices, {}, &session::Notice::text);
+    EXPECT_EQ(notices, (std::vector<session::Notice>{{"Сохранено: " + (local / "a_b").string(), false},
+                                                     {"Сохранено: " + (local / "a_b (2)").string(), false}}));
+    EXPECT_EQ(read_file(local / "a_b"), "first");
+    EXPECT_EQ(read_file(local / "a_b (2)"), "second");
+}
+
 TEST_F(ViewTransfers, ACancelledDownloadLeavesNoPartFileAndIsNotTold) {
     // Sparse: quick to make, long enough to be caught midway.
     {
