@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/remote_path.hpp"
+#include "core/text.hpp"
 #include "i18n/i18n.hpp"
 #include "platform/transfer_files.hpp"
 #include "runtime/blocking.hpp"
@@ -20,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::unexpected<Error> too_deep(const std::string& remote) {
-    return fail(i18n::tr("слишком глубокая вложенность папок: {path}", {{"path", remote}}));
+    return fail(i18n::tr("слишком глубокая вложенность папок: {path}", {{"path", quoted_name(remote)}}));
 }
 
 // STAT for the path given, LSTAT below it.
@@ -30,7 +31,7 @@ asio::awaitable<Result<Attributes>> attributes_of(SftpClient& client, std::strin
         attrs = co_await client.stat(remote);
     else
         attrs = co_await client.lstat(remote);
-    if (!attrs) co_return std::unexpected(std::move(attrs.error()).context(std::move(remote)));
+    if (!attrs) co_return std::unexpected(std::move(attrs.error()).context(quoted_name(remote)));
     co_return attrs;
 }
 
@@ -92,13 +93,13 @@ asio::awaitable<Status> Download::folder(std::string remote, fs::path local, int
     std::function<Result<platform::FileIdentity>()> make = [&]() -> Result<platform::FileIdentity> {
         std::error_code ec;
         fs::create_directories(local, ec);
-        if (ec) return std::unexpected(Error(ec.message()).context(local.string()));
+        if (ec) return std::unexpected(Error(ec.message()).context(quoted_name(local.string())));
         return platform::file_identity(local);
     };
     auto identity = co_await runtime::run_blocking(std::move(make));
     if (!identity) co_return std::unexpected(std::move(identity.error()));
     if (std::ranges::find(ancestors, *identity) != ancestors.end())
-        co_return fail(i18n::tr("{path}: папка уже встречается выше по пути", {{"path", local.string()}}));
+        co_return fail(i18n::tr("{path}: папка уже встречается выше по пути", {{"path", quoted_name(local.string())}}));
     // Named: a capturing lambda must not be a temporary inside co_await
     // (g++ 12 miscompiles those).
     CheckFn check = [progress = progress] { return check_cancelled(*progress); };
@@ -122,7 +123,9 @@ asio::awaitable<Status> Download::file(std::string remote, fs::path local, std::
     auto slot = co_await client->file_slot();
     if (auto ok = check_cancelled(*progress); !ok) co_return ok;
     auto opened = co_await client->open(remote, open_flags::READ);
-    if (!opened) co_return std::unexpected(std::move(opened.error()).context(i18n::tr("открытие {remote}", {{"remote", remote}})));
+    if (!opened)
+        co_return std::unexpected(
+            std::move(opened.error()).context(i18n::tr("открытие {remote}", {{"remote", quoted_name(remote)}})));
     RemoteFile source = std::move(*opened);
 
     // ".part" beside the target; never somebody else's file of that name.
@@ -138,7 +141,7 @@ asio::awaitable<Status> Download::file(std::string remote, fs::path local, std::
             std::error_code ec;
             if (made || !fs::exists(fs::symlink_status(partial, ec))) break;
         }
-        if (!made) return std::unexpected(std::move(made.error()).context(partial.string()));
+        if (!made) return std::unexpected(std::move(made.error()).context(quoted_name(partial.string())));
         sink.emplace(std::move(*made));
         return {};
     };
@@ -157,19 +160,20 @@ asio::awaitable<Status> Download::file(std::string remote, fs::path local, std::
             local_failed = true;
             co_return written;
         }
-        progress->done += piece.size();
+        progress->count(piece.size());
         co_return Status{};
     };
     auto received = co_await read_pipelined(source, size, std::move(check), std::move(keep));
     if (!received && !cancelled && !local_failed)
-        received = std::unexpected(std::move(received.error()).context(i18n::tr("чтение {remote}", {{"remote", remote}})));
+        received = std::unexpected(
+            std::move(received.error()).context(i18n::tr("чтение {remote}", {{"remote", quoted_name(remote)}})));
     if (received) {
         std::function<Status()> finish = [&]() -> Status {
             if (auto synced = sink->sync(); !synced) return synced;
             sink.reset();
             std::error_code ec;
             fs::rename(partial, local, ec);
-            if (ec) return std::unexpected(Error(ec.message()).context(local.string()));
+            if (ec) return std::unexpected(Error(ec.message()).context(quoted_name(local.string())));
             return {};
         };
         received = co_await runtime::run_blocking(std::move(finish));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/text.hpp"
 #include "core/text_order.hpp"
 #include "i18n/error_context.hpp"
 #include "i18n/i18n.hpp"
@@ -23,7 +24,9 @@ asio::awaitable<Result<std::vector<FileEntry>>> list_dir(std::shared_ptr<SftpCli
     }
     auto records = co_await client->read_dir(dir, std::move(checked));
     if (stopped) co_return std::unexpected(std::move(records.error()));
-    if (!records) co_return std::unexpected(std::move(records.error()).context(i18n::tr("чтение {dir}", {{"dir", dir}})));
+    if (!records)
+        co_return std::unexpected(
+            std::move(records.error()).context(i18n::tr("чтение {dir}", {{"dir", quoted_name(dir)}})));
     std::vector<FileEntry> entries;
     entries.reserve(records->size());
     for (auto& record : *records) {
