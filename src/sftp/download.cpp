@@ -155,7 +155,7 @@ asio::awaitable<Status> Download::file(std::string remote, fs::path local, std::
             local_failed = true;
             co_return written;
         }
-        progress->done += piece.size();
+        progress->count(piece.size());
         co_return Status{};
     };
     auto received = co_await read_pipelined(source, size, std::move(check), std::move(keep));

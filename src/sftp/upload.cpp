@@ -111,7 +111,7 @@ asio::awaitable<Status> Upload::file(fs::path local, std::string remote) {
         local_failed = !chunk;
         co_return chunk;
     };
-    std::function<void(std::uint64_t)> confirmed = [&](std::uint64_t n) { progress->done += n; };
+    std::function<void(std::uint64_t)> confirmed = [&](std::uint64_t n) { progress->count(n); };
     auto written = co_await write_pipelined(target->file, std::move(check), std::move(next), std::move(confirmed));
     if (!written) {
         co_await abandon_replacement(*target);

@@ -402,6 +402,13 @@ TEST(InputFilter, SurvivesArbitraryServerOutput) {
             case 4: (void)drain_terminal_events(t); break;
             default: break;
         }
+        // Never half of a wide character without the other.
+        for (int l = -static_cast<int>(t.history_size()); l < static_cast<int>(t.rows()); ++l) {
+            const auto& cells = t.line(l).cells;
+            for (std::size_t c = 0; c < cells.size(); ++c)
+                ASSERT_EQ(cells[c].has(CellFlags::wide), c + 1 < cells.size() && cells[c + 1].has(CellFlags::wide_spacer))
+                    << "line " << l << " column " << c << " at step " << step;
+        }
         const auto cursor = t.cursor().position;
         ASSERT_TRUE(cursor.line >= 0 && cursor.line < static_cast<int>(t.rows()));
         ASSERT_TRUE(cursor.column >= 0 && cursor.column < static_cast<int>(t.columns()));
