@@ -1,6 +1,7 @@
 #include "ui/app/app.hpp"
 
 #include "core/log.hpp"
+#include "platform/memory.hpp"
 #include "platform/work_folder.hpp"
 #include "ui/app/app_frame.hpp"
 #include "ui/app/session_tabs.hpp"
@@ -109,6 +110,9 @@ void App::before_frames() {
         first_reported_ = true;
         log::app()->info("first frame presented {} ms after start",
                          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_).count());
+        // What start-up freed (the font baking's work, the driver's shader
+        // compiles) goes back to the system, off the first frame's path.
+        platform::return_free_memory();
     }
     std::lock_guard lock(shared_->mutex);
     AppState& state = *shared_->state;
@@ -119,6 +123,7 @@ void App::before_frames() {
     if (language != state.applied_language || scale != fonts_.zoom()) {
         i18n::set_current_language(language);
         if (auto built = fonts_.setup(language, scale); !built) log::app()->error("{}", built.error().render());
+        if (first_reported_) platform::return_free_memory();
         state.applied_language = language;
         windows_.repaint_handle().request_all();
     }
