@@ -1,11 +1,10 @@
 #pragma once
-// The process's own memory.
-
+// The process's own memory use.
 namespace skelvane::platform {
 
-// Gives the allocator's free pages back to the system, in every thread's
-// arena: baking fonts on a thread of their own leaves tens of MB free but
-// resident in that thread's arena until then.
-void return_free_memory();
+// Gives the memory allocator's free pages back to the system: after a burst
+// of allocations (baking fonts) the allocator keeps them otherwise, in the
+// arena of the thread that made them.
+void release_free_memory();
 
 }  // namespace skelvane::platform

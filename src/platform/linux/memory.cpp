@@ -1,9 +1,9 @@
-#include "platform/memory.hpp"
-
 #include <malloc.h>
+
+#include "platform/memory.hpp"
 
 namespace skelvane::platform {
 
-void return_free_memory() { malloc_trim(0); }
+void release_free_memory() { malloc_trim(0); }
 
 }  // namespace skelvane::platform
