@@ -73,10 +73,10 @@ std::string short_lines(std::size_t bytes, int, std::mt19937& rng) {
     return out;
 }
 
-// What `yes` prints: one character a line.
+// What `yes` prints, as the terminal gets it (the pty turns LF into CR LF).
 std::string yes_lines(std::size_t bytes, int, std::mt19937&) {
     std::string out;
-    while (out.size() < bytes) out += "y\n";
+    while (out.size() < bytes) out += "y\r\n";
     return out;
 }
 
