@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The real program's CPU while its monitor view shows a connected server and
+# nothing else happens: a private OpenSSH server, the saved host's card
+# connected, the monitor opened from the command palette, then the
+# program's own CPU time (user + system, all threads) over the given
+# seconds, as a percentage of one core. The samples keep arriving (every
+# 2 s); between them nothing on screen moves but the values easing toward
+# new figures.
+#
+#   monitor_idle_bench.sh <program> [seconds]   (needs DISPLAY and root for sshd)
+set -euo pipefail
+source "$(dirname "$0")/../../tests/program/window.sh"
+source "$(dirname "$0")/../../tests/program/test_server.sh"
+program=$1
+seconds=${2:-60}
+start_test_server
+
+HOME=$work/home SKELVANE_CONFIG_DIR=$work/config LANG=en_US.UTF-8 "$program" &
+pid=$!
+window=$(main_window "$pid") || { echo "the main window did not appear"; exit 1; }
+sleep 1
+# "▶ Connect" on the only card of the home screen.
+xdotool mousemove --window "$window" 88 306 click 1
+wait_for_login || exit 1
+wait_connected_tab 262 70 || exit 1
+xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers ctrl+shift+k
+sleep 0.5
+xdotool type --delay 20 "Monitor"
+sleep 0.5
+xdotool key Return
+# The first samples and the view's fade-in.
+sleep 6
+
+ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+hz=$(getconf CLK_TCK)
+[ -n "${SHOT:-}" ] && import -window "$window" "$SHOT"
+before=$(ticks)
+sleep "$seconds"
+after=$(ticks)
+kill -0 "$pid" || { echo "the program ended during the measurement"; exit 1; }
+awk -v used=$((after - before)) -v hz="$hz" -v s="$seconds" \
+  'BEGIN { printf "monitor view shown, idle between samples: %.1f %% of a core over %d s\n", 100 * used / hz / s, s }'
