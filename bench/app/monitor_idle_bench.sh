@@ -9,21 +9,15 @@
 #
 #   monitor_idle_bench.sh <program> [seconds]   (needs DISPLAY and root for sshd)
 set -euo pipefail
-source "$(dirname "$0")/../../tests/program/window.sh"
-source "$(dirname "$0")/../../tests/program/test_server.sh"
+here=$(dirname "$0")/../../tests/program
 program=$1
 seconds=${2:-60}
-start_test_server
+source "$here/window.sh"
+source "$here/connected_session.sh"
 
-HOME=$work/home SKELVANE_CONFIG_DIR=$work/config LANG=en_US.UTF-8 "$program" &
-pid=$!
-window=$(main_window "$pid") || { echo "the main window did not appear"; exit 1; }
-sleep 1
-# "▶ Connect" on the only card of the home screen.
-xdotool mousemove --window "$window" 88 306 click 1
-wait_for_login || exit 1
-wait_connected_tab 262 70 || exit 1
-xdotool windowfocus --sync "$window"
+start_server
+start_program en_US.UTF-8
+connect_first_card
 xdotool key --clearmodifiers ctrl+shift+k
 sleep 0.5
 xdotool type --delay 20 "Monitor"
