@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format
+  cmake ninja-build g++ pkg-config patch googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format
   # core libraries
   libtomlplusplus-dev libspdlog-dev libfmt-dev libasio-dev libssh-dev libssl-dev libargon2-dev
   libsecret-1-dev libicu-dev libpcre2-dev uuid-dev

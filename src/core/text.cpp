@@ -210,6 +210,19 @@ char32_t code_point_at(std::string_view text, std::size_t pos) {
     return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
 }
 
+std::string quoted_name(std::string_view name) {
+    std::size_t head = 0;
+    std::size_t chars = 0;
+    for (; head < name.size() && chars < kQuotedChars; ++chars) head = next_char_offset(name, head);
+    if (head == name.size()) return std::string(name);
+    // The beginning and the end (a file's own name) in about equal parts.
+    head = 0;
+    for (std::size_t i = 0; i < kQuotedChars / 2; ++i) head = next_char_offset(name, head);
+    std::size_t tail = name.size();
+    for (std::size_t i = 0; i + 1 < kQuotedChars - kQuotedChars / 2; ++i) tail = previous_char_offset(name, tail);
+    return std::string(name.substr(0, head)) + "…" + std::string(name.substr(tail));
+}
+
 std::string unicode_upper(std::string_view text) {
     std::string out;
     icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), length_of(text)))

@@ -1,6 +1,7 @@
 #pragma once
 // UTF-8 checks and Unicode white space, shared by the readers, writers and
 // labels that handle user text.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,12 @@ std::string_view next_word(std::string_view& rest);
 // stand-ins (C0 and DEL their Control Pictures U+2400..U+2421, C1 U+FFFD),
 // so a line feed or an escape in a name cannot break a line or hide itself.
 std::string visible_controls(std::string_view text);
+
+// A name or path as a message quotes it: whole up to kQuotedChars
+// characters, else its first and last characters around "…", so that a name
+// of kilobytes cannot bury the message.
+inline constexpr std::size_t kQuotedChars = 160;
+std::string quoted_name(std::string_view name);
 
 // Stepping over characters of valid UTF-8 by byte offset: the offset of the
 // next character (the end at the last), of the previous one (0 at the

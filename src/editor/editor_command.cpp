@@ -93,9 +93,9 @@ Status launch_external_editor(std::string_view command, const std::filesystem::p
     if (trim_white_space(command).empty()) {
         if (runnable_by_default_program(file))
             return fail(i18n::tr("«{name}» может запуститься как программа: выберите внешний редактор в настройках",
-                                 {{"name", file.filename().string()}}));
+                                 {{"name", quoted_name(file.filename().string())}}));
         return with_context(platform::open_with_default_program(file), [&] {
-            return i18n::tr("не удалось открыть {path}", {{"path", file.string()}});
+            return i18n::tr("не удалось открыть {path}", {{"path", quoted_name(file.string())}});
         });
     }
     auto call = build_editor_command(command, file);

@@ -34,14 +34,17 @@ Result<std::filesystem::path> write_copy_and_launch(const editor::ExternalEditJo
     // Without the private work folder the copy would land wherever the
     // program happens to run.
     if (!job.folder.is_absolute())
-        return std::unexpected(Error(std::strerror(ENOENT))
-                                   .context(i18n::tr("не удалось создать {path}", {{"path", job.folder.string()}})));
+        return std::unexpected(
+            Error(std::strerror(ENOENT))
+                .context(i18n::tr("не удалось создать {path}", {{"path", quoted_name(job.folder.string())}})));
     if (auto folder = platform::ensure_private_folder(job.folder); !folder)
         return std::unexpected(
-            std::move(folder.error()).context(i18n::tr("не удалось создать {path}", {{"path", job.folder.string()}})));
+            std::move(folder.error())
+                .context(i18n::tr("не удалось создать {path}", {{"path", quoted_name(job.folder.string())}})));
     if (auto written = platform::write_private_file(copy, bytes); !written)
         return std::unexpected(
-            std::move(written.error()).context(i18n::tr("не удалось создать {path}", {{"path", copy.string()}})));
+            std::move(written.error())
+                .context(i18n::tr("не удалось создать {path}", {{"path", quoted_name(copy.string())}})));
     if (auto launched = editor::launch_external_editor(job.command, copy); !launched)
         return std::unexpected(std::move(launched.error()));
     return copy;

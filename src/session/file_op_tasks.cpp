@@ -20,7 +20,7 @@ void finish(const EventSink& sink, const Status& outcome, SuccessText message) {
 
 Status with_path(Status outcome, const std::string& path) {
     if (outcome) return outcome;
-    return std::unexpected(std::move(outcome.error()).context(path));
+    return std::unexpected(std::move(outcome.error()).context(quoted_name(path)));
 }
 
 }  // namespace

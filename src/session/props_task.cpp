@@ -9,7 +9,7 @@ namespace {
 
 asio::awaitable<Result<files::PropsInfo>> sftp_part(sftp::SftpClient& client, std::string path) {
     auto attrs = co_await client.lstat(path);
-    if (!attrs) co_return std::unexpected(std::move(attrs.error()).context(path));
+    if (!attrs) co_return std::unexpected(std::move(attrs.error()).context(quoted_name(path)));
     files::PropsInfo info;
     info.size = attrs->size;
     info.permissions = attrs->permissions;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/remote_path.hpp"
+#include "core/text.hpp"
 #include "i18n/i18n.hpp"
 #include "platform/transfer_files.hpp"
 #include "runtime/blocking.hpp"
@@ -21,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::unexpected<Error> too_deep(const std::string& remote) {
-    return fail(i18n::tr("слишком глубокая вложенность папок: {path}", {{"path", remote}}));
+    return fail(i18n::tr("слишком глубокая вложенность папок: {path}", {{"path", quoted_name(remote)}}));
 }
 
 // STAT for the path given, LSTAT below it.
@@ -31,7 +32,7 @@ asio::awaitable<Result<Attributes>> attributes_of(SftpClient& client, std::strin
         attrs = co_await client.stat(remote);
     else
         attrs = co_await client.lstat(remote);
-    if (!attrs) co_return std::unexpected(std::move(attrs.error()).context(std::move(remote)));
+    if (!attrs) co_return std::unexpected(std::move(attrs.error()).context(quoted_name(remote)));
     co_return attrs;
 }
 
@@ -106,13 +107,13 @@ asio::awaitable<Status> Download::folder(std::string remote, fs::path local, int
     std::function<Result<platform::FileIdentity>()> make = [&]() -> Result<platform::FileIdentity> {
         std::error_code ec;
         fs::create_directories(local, ec);
-        if (ec) return std::unexpected(Error(ec.message()).context(local.string()));
+        if (ec) return std::unexpected(Error(ec.message()).context(quoted_name(local.string())));
         return platform::file_identity(local);
     };
     auto identity = co_await runtime::run_blocking(std::move(make));
     if (!identity) co_return std::unexpected(std::move(identity.error()));
     if (std::ranges::find(ancestors, *identity) != ancestors.end())
-        co_return fail(i18n::tr("{path}: папка уже встречается выше по пути", {{"path", local.string()}}));
+        co_return fail(i18n::tr("{path}: папка уже встречается выше по пути", {{"path", quoted_name(local.string())}}));
     auto entries = co_await list_dir(client, remote);
     if (!entries) co_return std::unexpected(std::move(entries.error()));
     ancestors.push_back(*identity);
@@ -156,7 +157,7 @@ asio::awaitable<Status> download_file(std::shared_ptr<SftpClient> client, std::s
             std::error_code ec;
             if (made || !fs::exists(fs::symlink_status(partial, ec))) break;
         }
-        if (!made) return std::unexpected(std::move(made.error()).context(partial.string()));
+        if (!made) return std::unexpected(std::move(made.error()).context(quoted_name(partial.string())));
         sink.emplace(std::move(*made));
         return {};
     };
@@ -175,7 +176,7 @@ asio::awaitable<Status> download_file(std::shared_ptr<SftpClient> client, std::s
     auto opened = co_await client->open_reply(std::move(opening));
     if (!opened) {
         co_await discard();
-        co_return std::unexpected(std::move(opened.error()).context(i18n::tr("открытие {remote}", {{"remote", remote}})));
+        co_return std::unexpected(std::move(opened.error()).context(i18n::tr("открытие {remote}", {{"remote", quoted_name(remote)}})));
     }
     if (!created) co_return created;
     RemoteFile source = std::move(*opened);
@@ -196,11 +197,11 @@ asio::awaitable<Status> download_file(std::shared_ptr<SftpClient> client, std::s
             sink.reset();
             std::error_code ec;
             fs::rename(partial, local, ec);
-            if (ec) return std::unexpected(Error(ec.message()).context(local.string()));
+            if (ec) return std::unexpected(Error(ec.message()).context(quoted_name(local.string())));
             return {};
         };
         auto done = co_await runtime::run_blocking(std::move(work));
-        if (done && !held.empty()) progress->done += held.size();
+        if (done && !held.empty()) progress->count(held.size());
         held.clear();
         co_return done;
     };
@@ -214,7 +215,7 @@ asio::awaitable<Status> download_file(std::shared_ptr<SftpClient> client, std::s
     };
     auto received = co_await read_pipelined(source, size, std::move(check), std::move(keep));
     if (!received && !cancelled && !local_failed)
-        received = std::unexpected(std::move(received.error()).context(i18n::tr("чтение {remote}", {{"remote", remote}})));
+        received = std::unexpected(std::move(received.error()).context(i18n::tr("чтение {remote}", {{"remote", quoted_name(remote)}})));
     if (received) received = co_await write_held(true);
     if (!received) co_await discard();
     co_return received;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/text.hpp"
 #include "core/text_order.hpp"
 #include "i18n/error_context.hpp"
 #include "i18n/i18n.hpp"
@@ -12,7 +13,9 @@ namespace skelvane::sftp {
 
 asio::awaitable<Result<std::vector<FileEntry>>> list_dir(std::shared_ptr<SftpClient> client, std::string dir) {
     auto records = co_await client->read_dir(dir);
-    if (!records) co_return std::unexpected(std::move(records.error()).context(i18n::tr("чтение {dir}", {{"dir", dir}})));
+    if (!records)
+        co_return std::unexpected(
+            std::move(records.error()).context(i18n::tr("чтение {dir}", {{"dir", quoted_name(dir)}})));
     std::vector<FileEntry> entries;
     entries.reserve(records->size());
     for (auto& record : *records) {

@@ -31,13 +31,14 @@ asio::awaitable<Result<RemoteFileContent>> read_remote_file(std::shared_ptr<Sftp
 
 // Replaces the file's content with `bytes` (creating it when missing) so that
 // a failure leaves the old content whole, and returns the stamp read after.
-// Opening failures carry the path as context.
+// Every failure but the final stat's carries the path as context.
 asio::awaitable<Result<FileStamp>> write_remote_file(std::shared_ptr<SftpClient> client, std::string path,
                                                      std::string bytes);
 
 // Renames or moves `from` to `to`, never replacing anything at `to` (a
 // dangling link counts): "{to} уже существует". A plain RENAME, which the
-// server refuses onto an existing path too.
+// server refuses onto an existing path too; its refusal names both paths:
+// "переименование {from} в {to}: {server's text}".
 asio::awaitable<Status> rename_no_overwrite(std::shared_ptr<SftpClient> client, std::string from, std::string to);
 
 }  // namespace skelvane::sftp

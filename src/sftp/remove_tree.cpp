@@ -1,5 +1,6 @@
 #include "sftp/remove_tree.hpp"
 
+#include "core/text.hpp"
 #include "sftp/client.hpp"
 #include "sftp/file_entry.hpp"
 #include "sftp/listing.hpp"
@@ -9,7 +10,7 @@ namespace {
 
 asio::awaitable<Status> remove_one(SftpClient& client, std::string path) {
     auto removed = co_await client.remove(path);
-    if (!removed) co_return std::unexpected(std::move(removed.error()).context(std::move(path)));
+    if (!removed) co_return std::unexpected(std::move(removed.error()).context(quoted_name(path)));
     co_return Status{};
 }
 
@@ -17,7 +18,7 @@ asio::awaitable<Status> remove_one(SftpClient& client, std::string path) {
 
 asio::awaitable<Status> remove_tree(std::shared_ptr<SftpClient> client, std::string path) {
     auto attrs = co_await client->lstat(path);
-    if (!attrs) co_return std::unexpected(std::move(attrs.error()).context(std::move(path)));
+    if (!attrs) co_return std::unexpected(std::move(attrs.error()).context(quoted_name(path)));
     if (!mode_is_dir(attrs->permissions)) co_return co_await remove_one(*client, std::move(path));
     auto entries = co_await list_dir(client, path);
     if (!entries) co_return std::unexpected(std::move(entries.error()));
@@ -31,7 +32,7 @@ asio::awaitable<Status> remove_tree(std::shared_ptr<SftpClient> client, std::str
         if (!removed) co_return removed;
     }
     auto gone = co_await client->rmdir(path);
-    if (!gone) co_return std::unexpected(std::move(gone.error()).context(std::move(path)));
+    if (!gone) co_return std::unexpected(std::move(gone.error()).context(quoted_name(path)));
     co_return Status{};
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/text.hpp"
 #include "i18n/i18n.hpp"
 #include "platform/work_folder.hpp"
 
@@ -32,11 +33,11 @@ void stable_sort_transfer_rows(std::vector<std::size_t>& rows, const std::vector
 Result<std::uint64_t> local_tree_size(const std::filesystem::path& path) {
     std::error_code ec;
     auto status = std::filesystem::symlink_status(path, ec);
-    if (ec) return std::unexpected(Error(ec.message()).context(path.string()));
+    if (ec) return std::unexpected(Error(ec.message()).context(quoted_name(path.string())));
     if (std::filesystem::is_symlink(status)) return 0;
     if (std::filesystem::is_regular_file(status)) {
         auto size = std::filesystem::file_size(path, ec);
-        if (ec) return std::unexpected(Error(ec.message()).context(path.string()));
+        if (ec) return std::unexpected(Error(ec.message()).context(quoted_name(path.string())));
         return size;
     }
     if (!std::filesystem::is_directory(status)) return 0;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -22,6 +23,16 @@ struct TransferProgress {
     std::atomic<std::uint64_t> done{0};
     std::atomic<std::uint64_t> total{0};
     std::atomic<bool> cancelled{false};
+    // Called by the task with the new `done` each time it counts bytes, on the
+    // task's own thread, before it goes on; set before the task starts. Lets
+    // a caller act at an exact point of a transfer (the tests stop a server
+    // or cancel there, so the transfer cannot finish first).
+    std::function<void(std::uint64_t done)> on_counted;
+
+    void count(std::uint64_t bytes) {
+        const std::uint64_t now = done += bytes;
+        if (on_counted) on_counted(now);
+    }
 };
 
 // Fails with "Отменено" once the row was cancelled.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/text.hpp"
 #include "i18n/i18n.hpp"
 #include "platform/transfer_files.hpp"
 #include "runtime/blocking.hpp"
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t kChunk = 256 * 1024;
 
 Error with_remote(Error error, std::string_view russian, const std::string& remote) {
-    return std::move(error).context(i18n::tr(russian, {{"remote", remote}}));
+    return std::move(error).context(i18n::tr(russian, {{"remote", quoted_name(remote)}}));
 }
 
 enum class LocalKind { Skipped, File, Folder };
@@ -79,7 +80,7 @@ asio::awaitable<Status> upload_file(std::shared_ptr<SftpClient> client, fs::path
     };
     std::function<Status()> open = [&]() -> Status {
         auto opened = platform::LocalFile::open_for_reading(local);
-        if (!opened) return std::unexpected(std::move(opened.error()).context(local.string()));
+        if (!opened) return std::unexpected(std::move(opened.error()).context(quoted_name(local.string())));
         source.emplace(std::move(*opened));
         auto chunk = read_chunk();
         if (!chunk) {
@@ -113,7 +114,7 @@ asio::awaitable<Status> upload_file(std::shared_ptr<SftpClient> client, fs::path
         local_failed = !chunk;
         co_return chunk;
     };
-    std::function<void(std::uint64_t)> confirmed = [&](std::uint64_t n) { progress->done += n; };
+    std::function<void(std::uint64_t)> confirmed = [&](std::uint64_t n) { progress->count(n); };
     auto written = co_await write_pipelined(target->file, std::move(check), std::move(next), std::move(confirmed));
     if (!written) {
         co_await abandon_replacement(*target);
@@ -161,7 +162,7 @@ asio::awaitable<Status> Upload::folder(std::string remote) {
     if (made) co_return made;
     auto there = co_await client->stat(remote);
     if (there && mode_is_dir(there->permissions)) co_return Status{};
-    co_return fail(i18n::tr("создание {remote}: {e}", {{"remote", remote}, {"e", made.error().render()}}));
+    co_return fail(i18n::tr("создание {remote}: {e}", {{"remote", quoted_name(remote)}, {"e", made.error().render()}}));
 }
 
 }  // namespace
@@ -191,7 +192,7 @@ asio::awaitable<Status> upload_into(std::shared_ptr<SftpClient> client, fs::path
                                     std::shared_ptr<TransferProgress> progress) {
     const auto name = local.filename();
     if (name.empty() || name == "." || name == "..")
-        co_return fail(i18n::tr("некорректный путь {path}", {{"path", local.string()}}));
+        co_return fail(i18n::tr("некорректный путь {path}", {{"path", quoted_name(local.string())}}));
     std::function<Result<std::uint64_t>()> measure = [&] { return local_tree_size(local); };
     auto size = co_await runtime::run_blocking(std::move(measure));
     if (!size) co_return std::unexpected(std::move(size.error()));

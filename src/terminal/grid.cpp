@@ -8,6 +8,17 @@ namespace skelvane::terminal {
 
 namespace {
 Cell orphan_blank(const Cell& c) { return Cell{.ch = 0, .fg = {}, .bg = c.bg, .flags = 0}; }
+
+// Blanks both halves of a wide character that lies across the boundary,
+// before the columns on one side of it change.
+void blank_split_wide_pair(Line& line, std::size_t boundary) {
+    auto& cells = line.cells;
+    if (boundary == 0 || boundary >= cells.size()) return;
+    if (!cells[boundary - 1].has(CellFlags::wide) || !cells[boundary].has(CellFlags::wide_spacer)) return;
+    cells[boundary - 1] = orphan_blank(cells[boundary - 1]);
+    cells[boundary] = orphan_blank(cells[boundary]);
+    line.clear_marks(boundary - 1, boundary);
+}
 }  // namespace
 
 void repair_wide_pair(Line& line, std::size_t boundary) {
@@ -149,6 +160,9 @@ void shift_cells(Line& line, int left, int right, int by, const Cell& blank) {
     auto& cells = line.cells;
     const int width = right - left;
     if (by == 0 || width <= 0) return;
+    // A wide character across the edge where cells are inserted or deleted
+    // would lose one half: it goes whole.
+    blank_split_wide_pair(line, static_cast<std::size_t>(left));
     const auto begin = cells.begin() + left;
     const auto end = cells.begin() + right;
     if (std::abs(by) >= width) {
@@ -184,6 +198,8 @@ void Grid::scroll_rect(int top, int bottom, int left, int right, int down, int r
     // Row `row` takes the cells of row `row + down`, or blanks past the edge.
     auto take = [&](int row) {
         Line& dst = screen_line(row);
+        blank_split_wide_pair(dst, l);
+        blank_split_wide_pair(dst, r);
         if (row + down >= top && row + down < bottom) {
             const Line& src = screen_line(row + down);
             std::copy(src.cells.begin() + left, src.cells.begin() + right, dst.cells.begin() + left);

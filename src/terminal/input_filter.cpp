@@ -315,7 +315,7 @@ void InputFilter::start_sequence(const char* p) {
     sub_.fill(false);
     leaders_.clear();
     intermediates_.clear();
-    clamp_ = false;
+    rebuild_ = false;
     osc_digits_ = 0;
     osc_command_ = 0;
 }
@@ -559,15 +559,15 @@ void InputFilter::csi_byte(const char* p) {
         if (phase_ == CsiPhase::Intermediate) return abandon(p + 1);
         phase_ = CsiPhase::Params;
         if (c <= '9') {
-            if (separators_ <= kMaxParams) {
+            if (separators_ <= kMaxKeptParams) {
                 auto& v = values_[static_cast<std::size_t>(separators_)];
                 v = std::min(v * 10 + (c - '0'), kSaturate);
                 missing_[static_cast<std::size_t>(separators_)] = false;
-                if (v > kMaxParamValue) clamp_ = true;
+                if (v > kMaxParamValue) rebuild_ = true;
             }
         } else {
-            if (c == ':' && separators_ <= kMaxParams) sub_[static_cast<std::size_t>(separators_)] = true;
-            if (separators_ <= kMaxParams) ++separators_;
+            if (c == ':' && separators_ <= kMaxKeptParams) sub_[static_cast<std::size_t>(separators_)] = true;
+            if (separators_ <= kMaxKeptParams) ++separators_;
         }
     } else if (c >= 0x3C && c <= 0x3F) {
         if (phase_ != CsiPhase::Leader) return abandon(p + 1);
@@ -582,23 +582,27 @@ void InputFilter::csi_byte(const char* p) {
     }
     // libvterm writes each parameter as it is read: a sequence that would
     // overrun its array or its integers must not reach it even in part.
-    if (param_count() > kMaxParams || clamp_ || seq_overlong_) detach_sequence(p + 1);
+    if (param_count() > kMaxParams || rebuild_ || seq_overlong_) detach_sequence(p + 1);
+}
+
+void InputFilter::append_params(std::string& out, int first, int end) const {
+    for (int i = first; i < end; ++i) {
+        if (i > first) out += sub_[static_cast<std::size_t>(i - 1)] ? ':' : ';';
+        if (!missing_[static_cast<std::size_t>(i)])
+            out += std::to_string(std::min(values_[static_cast<std::size_t>(i)], kMaxParamValue));
+    }
 }
 
 std::string InputFilter::rebuilt_csi(int count, char final) const {
     std::string out = "\x1b[" + leaders_;
-    for (int i = 0; i < count; ++i) {
-        if (i > 0) out += sub_[static_cast<std::size_t>(i - 1)] ? ':' : ';';
-        if (!missing_[static_cast<std::size_t>(i)])
-            out += std::to_string(std::min(values_[static_cast<std::size_t>(i)], kMaxParamValue));
-    }
+    append_params(out, 0, count);
     out += intermediates_;
     out += final;
     return out;
 }
 
 void InputFilter::pass_sequence(const char* next) {
-    if (clamp_)
+    if (rebuild_)
         sink_.pass(rebuilt_csi(param_count(), next[-1]));
     else
         sink_.pass(sequence(next));
@@ -611,10 +615,20 @@ void InputFilter::complete_csi(const char* p) {
     const int count = param_count();
     const bool plain = leaders_.empty() && intermediates_.empty();
     const bool private_mode = leaders_ == "?";
-    // More than 16 parameters overrun libvterm's array.
-    if (seq_overlong_ || count > kMaxParams || leaders_.size() > 3 || intermediates_.size() > 3) {
+    if (seq_overlong_ || count > kMaxKeptParams || leaders_.size() > 3 || intermediates_.size() > 3) {
         take();
         return finish_taken(next);
+    }
+    // More than 16 parameters overrun libvterm's array. SGR and DEC mode
+    // lists are handed on in parts below; anything else keeps its first 16
+    // (a sub-parameter list cut there ends there).
+    const bool sgr_list = plain && final == 'm';
+    const bool mode_list = private_mode && intermediates_.empty() && (final == 'h' || final == 'l');
+    if (count > kMaxParams && !sgr_list && !mode_list) {
+        separators_ = kMaxParams - 1;
+        sub_[kMaxParams - 1] = false;
+        rebuild_ = true;
+        return complete_csi(p);
     }
     if (plain) {
         switch (final) {
@@ -626,7 +640,7 @@ void InputFilter::complete_csi(const char* p) {
             case 'm': return sgr(next);
             case 'b':
                 take();
-                if (clamp_)
+                if (rebuild_)
                     sink_.repeat(rebuilt_csi(count, 'b'));
                 else
                     sink_.repeat(sequence(next));
@@ -657,7 +671,7 @@ void InputFilter::complete_csi(const char* p) {
         pass_sequence(next);
         return finish_taken(next);
     }
-    if (clamp_) {
+    if (rebuild_) {
         take();
         pass_sequence(next);
         return finish_taken(next);
@@ -690,7 +704,7 @@ void InputFilter::dec_modes(bool set, const char* next) {
     const int count = param_count();
     // Modes that need more than libvterm does with them are handed on one
     // by one, each with what it needs around it.
-    bool one_by_one = clamp_;
+    bool one_by_one = rebuild_ || count > kMaxParams;
     for (int i = 0; i < count; ++i) {
         if (param_missing(i)) continue;
         const auto mode = param(i);
@@ -735,7 +749,7 @@ void InputFilter::mode_query(const char* next) {
     if (mode == 1007) state = modes_.alternate_scroll;
     if (mode == 2026) state = synchronized_;
     if (state < 0) {
-        if (clamp_) {
+        if (rebuild_) {
             take();
             pass_sequence(next);
             return finish_taken(next);
@@ -747,43 +761,64 @@ void InputFilter::mode_query(const char* next) {
     finish_taken(next);
 }
 
+int InputFilter::sgr_group_end(int i) const {
+    const int count = param_count();
+    const auto value = param_missing(i) ? 0 : param(i);
+    // Read as libvterm reads it: 38, 48 (and 58) take the next parameter as
+    // the colour space, then three components for 2 or one index for 5.
+    if (value == 38 || value == 48 || value == 58) {
+        const int remaining = count - i - 2;
+        int used = 0;
+        if (!param_missing(i + 1)) {
+            if (param(i + 1) == 2) used = std::min(remaining, 3);
+            if (param(i + 1) == 5) used = remaining != 0 ? 1 : 0;
+        }
+        i += 1 + used;
+    }
+    while (i < count && sub_[static_cast<std::size_t>(i)]) ++i;  // its sub-parameters
+    return std::min(i + 1, count);
+}
+
 void InputFilter::sgr(const char* next) {
-    // Walks the parameters the way libvterm does, so that a colour's
-    // components are never taken for attributes.
     const int count = param_count();
     bool faint = faint_;
-    bool colour_without_space = false;
+    bool changed = rebuild_ || count > kMaxParams;
+    // The attributes in order, each whole; those left out are not handed on.
+    std::array<std::pair<int, int>, kMaxKeptParams> kept{};
+    int kept_count = 0;
     for (int i = 0; i < count;) {
         const auto value = param_missing(i) ? 0 : param(i);
+        const int end = sgr_group_end(i);
         if (value == 0 || value == 22) faint = false;
         if (value == 2) faint = true;
-        if ((value == 38 || value == 48) && i == count - 1) {
-            // libvterm would take its colour space from past the last
-            // parameter (and past its array with 16 of them): left out.
-            colour_without_space = true;
-            break;
-        }
-        if (value == 38 || value == 48) {
-            const int remaining = count - i - 2;
-            int used = 0;
-            if (!param_missing(i + 1)) {
-                if (param(i + 1) == 2) used = std::min(remaining, 3);
-                if (param(i + 1) == 5) used = remaining != 0 ? 1 : 0;
-            }
-            i += 1 + used;
-        }
-        for (;;) {  // the rest of this parameter's sub-parameters
-            const bool more = i >= 0 && i < count && sub_[static_cast<std::size_t>(i)];
-            ++i;
-            if (!more) break;
-        }
+        // A colour without its colour space at the end: libvterm would read
+        // past the last parameter for it (past its array with sixteen).
+        const bool no_space = (value == 38 || value == 48) && i == count - 1;
+        // The underline colour is not drawn, and libvterm, which does not
+        // know it, would take its numbers for attributes (58;5;0 resets).
+        const bool underline_colour = value == 58;
+        if (no_space || underline_colour || end - i > kMaxParams)
+            changed = true;
+        else
+            kept[static_cast<std::size_t>(kept_count++)] = {i, end};
+        i = end;
     }
-    if (faint == faint_ && !clamp_ && !colour_without_space) return keep_csi(next);
+    if (faint == faint_ && !changed) return keep_csi(next);
     take();
-    if (!colour_without_space)
-        pass_sequence(next);
-    else if (count > 1)
-        sink_.pass(rebuilt_csi(count - 1, 'm'));
+    // SGR is cumulative: as many sequences as needed, each within
+    // libvterm's array, none splitting an attribute.
+    for (int k = 0; k < kept_count;) {
+        std::string out = "\x1b[";
+        int params = 0;
+        for (; k < kept_count; ++k) {
+            const auto [first, end] = kept[static_cast<std::size_t>(k)];
+            if (params + (end - first) > kMaxParams) break;
+            if (params > 0) out += ';';
+            append_params(out, first, end);
+            params += end - first;
+        }
+        sink_.pass(out + 'm');
+    }
     set_faint(faint);
     finish_taken(next);
 }

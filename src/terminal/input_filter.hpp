@@ -85,6 +85,11 @@ public:
     static constexpr std::size_t kMaxSequence = 256;
     // libvterm's parameter array.
     static constexpr int kMaxParams = 16;
+    // Parameters read (as xterm does); a sequence with more is dropped. One
+    // with more than libvterm takes is handed on in parts when its
+    // parameters act one by one (SGR, a list of DEC modes), else cut to
+    // its first kMaxParams.
+    static constexpr int kMaxKeptParams = 30;
     // Largest parameter value handed on; larger ones are lowered to it.
     static constexpr std::uint32_t kMaxParamValue = 65535;
     // Combining marks kept in a row; more are dropped.
@@ -158,6 +163,11 @@ private:
     int param_count() const { return separators_ + 1; }
     // The first `count` parameters, lowered to kMaxParamValue where needed.
     std::string rebuilt_csi(int count, char final) const;
+    // Parameters [first, end) with the separators between them, lowered.
+    void append_params(std::string& out, int first, int end) const;
+    // The end of the SGR attribute that starts at parameter i: with its
+    // sub-parameters, or a colour with its colour space and components.
+    int sgr_group_end(int i) const;
 
     FilterSink& sink_;
     TerminalModes& modes_;
@@ -171,12 +181,14 @@ private:
     // Control sequence parameters.
     CsiPhase phase_ = CsiPhase::Leader;
     int separators_ = 0;
-    std::array<std::uint32_t, kMaxParams + 1> values_{};
-    std::array<bool, kMaxParams + 1> missing_{};
-    std::array<bool, kMaxParams + 1> sub_{};  // followed by ':'
+    std::array<std::uint32_t, kMaxKeptParams + 1> values_{};
+    std::array<bool, kMaxKeptParams + 1> missing_{};
+    std::array<bool, kMaxKeptParams + 1> sub_{};  // followed by ':'
     std::string leaders_;
     std::string intermediates_;
-    bool clamp_ = false;  // a parameter is lowered to kMaxParamValue
+    // A parameter is lowered to kMaxParamValue, or some are left out: the
+    // sequence is handed on rebuilt, never as it came.
+    bool rebuild_ = false;
     int osc_digits_ = 0;
     std::uint32_t osc_command_ = 0;
     bool control_string_ = false;  // the string is a DCS

@@ -31,7 +31,7 @@ void Terminal::Impl::control_sequence(const ControlSequence& cs) {
     cs.intermediates.copy(intermediates, std::min<std::size_t>(cs.intermediates.size(), INTERMED_MAX - 1));
     VTerm* v = vt.get();
     if (v->parser.callbacks && v->parser.callbacks->csi)
-        v->parser.callbacks->csi(cs.leaders.empty() ? nullptr : leader, args, cs.count,
+        v->parser.callbacks->csi(cs.leaders.empty() ? nullptr : leader, args, std::min(cs.count, CSI_ARGS_MAX),
                                  cs.intermediates.empty() ? nullptr : intermediates, cs.final, v->parser.cbdata);
 }
 

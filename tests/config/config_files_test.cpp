@@ -126,6 +126,62 @@ TEST(ConfigFiles, DamagedFileIsCopiedAndKeptWithItsMessage) {
     }
 }
 
+// Whatever a file holds, each loader gives its record, or its fallback with
+// the damaged-file notice and a backup: it never stops the program.
+// reader_crashes/ keeps the inputs that once crashed or aborted the TOML
+// reader (some found by fuzz/config_readers_fuzz.cpp).
+TEST(ConfigFiles, InputsThatOnceCrashedTheReaderGiveARecordOrANotice) {
+    std::size_t inputs = 0;
+    for (const auto& input : fs::directory_iterator(SKELVANE_READER_CRASHES_DIR)) {
+        ++inputs;
+        const std::string text = testing::read_file(input.path());
+        for (auto file : {HOSTS_FILE, SETTINGS_FILE, SNIPPETS_FILE}) {
+            TempDir dir;
+            dir.write(file, text);
+            std::optional<std::string> message = file == HOSTS_FILE      ? load_hosts(dir.path()).message
+                                                 : file == SETTINGS_FILE ? load_settings(dir.path()).message
+                                                                         : load_snippets(dir.path()).message;
+            const bool backup = fs::exists(dir / (std::string(file) + ".broken"));
+            SCOPED_TRACE(input.path().filename().string() + " as " + std::string(file));
+            if (!message) {
+                EXPECT_FALSE(backup);
+            } else if (backup) {
+                EXPECT_TRUE(message->starts_with(damaged_message(dir / file, ""))) << *message;
+            } else {
+                EXPECT_TRUE(message->starts_with("Не удалось прочитать ")) << *message;
+            }
+        }
+    }
+    EXPECT_GT(inputs, 0u) << SKELVANE_READER_CRASHES_DIR;
+}
+
+// Letters beside whitespace and headers that cannot start a key: the reader's
+// answer, not only the absence of a crash.
+TEST(ConfigFiles, CyrillicLettersAndBadTableHeadersAreReadOrReported) {
+    struct Case {
+        const char* text;
+        const char* cause;  // nullptr: the settings read without a notice
+    };
+    for (const Case& c : {
+             Case{"язык = \"ru\"\n", nullptr},
+             Case{"  ё = 1\nlanguage = \"en\"\n", nullptr},
+             Case{"theme = \"\"\"\\\n§ Nord\"\"\"\n", nullptr},
+             Case{"[\x01" "a]\n", "expected bare key starting character or string delimiter, saw '\\u0001'"},
+             Case{"[[[1]]]\n", "expected bare key starting character or string delimiter, saw '['"},
+             Case{"theme = я\n", "(line 1, column 9"},
+         }) {
+        TempDir dir;
+        dir.write(SETTINGS_FILE, c.text);
+        auto settings = load_settings(dir.path());
+        if (!c.cause) {
+            EXPECT_FALSE(settings.message) << c.text << *settings.message;
+        } else {
+            ASSERT_TRUE(settings.message) << c.text;
+            EXPECT_NE(settings.message->find(c.cause), std::string::npos) << *settings.message;
+        }
+    }
+}
+
 TEST(ConfigFiles, FailedBackupIsReportedInTheNote) {
     TempDir dir;
     dir.write("hosts.toml", "hosts = 5");

@@ -84,6 +84,30 @@ TEST(Text, StepsOverWholeCharacters) {
     EXPECT_FALSE(is_white_space(U'\u200B'));
 }
 
+// Long names keep their beginning and their end, cut between characters.
+TEST(Text, QuotedNamesAreElidedInTheMiddle) {
+    auto chars = [](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t pos = 0; pos < text.size(); pos = next_char_offset(text, pos)) ++n;
+        return n;
+    };
+    const std::string fits(kQuotedChars, 'f');
+    EXPECT_EQ(quoted_name(fits), fits);
+    EXPECT_EQ(quoted_name(""), "");
+    EXPECT_EQ(quoted_name(fits + "g"), std::string(80, 'f') + "…" + std::string(78, 'f') + "g");
+
+    std::string cyrillic = "/srv/";
+    while (cyrillic.size() < 4096) cyrillic += "ж";
+    for (const std::string& long_name : {cyrillic + "/конец.txt", std::string(4202, 'x'), std::string(300, '\xff')}) {
+        const auto quoted = quoted_name(long_name);
+        EXPECT_EQ(chars(quoted), kQuotedChars) << quoted;
+        EXPECT_NE(quoted.find("…"), std::string::npos);
+        EXPECT_EQ(is_valid_utf8(quoted), is_valid_utf8(long_name));
+    }
+    EXPECT_TRUE(quoted_name(cyrillic + "/конец.txt").starts_with("/srv/жж"));
+    EXPECT_TRUE(quoted_name(cyrillic + "/конец.txt").ends_with("жж/конец.txt"));
+}
+
 TEST(Text, UnicodeUpperCase) { EXPECT_EQ(unicode_upper("straße ёж"), "STRASSE ЁЖ"); }
 
 }  // namespace

@@ -28,12 +28,9 @@ geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
 sleep 1
 kill -0 "$pid" || { echo "the program ended by itself"; exit 1; }
 
-# The tab bar across the top is darker than the panel beneath it.
-brightness() { local r g b; read -r r g b <<< "$1"; echo $((r + g + b)); }
-bar=$(pixel 1100 40)
-panel=$(pixel 1190 750)
-[ -n "$bar" ] && [ -n "$panel" ] || { echo "no screenshot of the window"; exit 1; }
-[ "$(brightness "$bar")" -lt "$(brightness "$panel")" ] || { echo "no tab bar: bar $bar, panel $panel"; exit 1; }
+# The tab bar across the top is darker than the panel beneath it, once the
+# first frame is drawn.
+wait_for darker_over_lighter 1100 40 1190 750 || { echo "no tab bar: bar '$bar', panel '$panel'"; exit 1; }
 
 # A second window, opened from the keyboard and closed as a window manager
 # would close it.
@@ -60,16 +57,13 @@ for i in $(seq 0 299); do
 done
 [ -n "$second" ] || { echo "Ctrl+Shift+N opened no second window"; exit 1; }
 "$send_close" "$second"
-for _ in $(seq 100); do
-  titled "Skelvane 2" > /dev/null || break
-  sleep 0.1
-done
-! titled "Skelvane 2" > /dev/null || { echo "the second window stayed open"; exit 1; }
+second_gone() { ! titled "Skelvane 2" > /dev/null; }
+wait_for second_gone || { echo "the second window stayed open"; exit 1; }
 kill -0 "$pid" || { echo "closing the second window ended the program"; exit 1; }
-# The first window still draws: its new frames show the new size.
-xdotool windowsize --sync "$window" 1000 700
-sleep 0.5
-[ "$(brightness "$(pixel 900 40)")" -lt "$(brightness "$(pixel 990 690)")" ] || { echo "the first window stopped drawing"; exit 1; }
+# The first window still draws: grown, it fills the new area with its tab
+# bar and panel (only a new frame paints there).
+xdotool windowsize --sync "$window" 1400 860
+wait_for darker_over_lighter 1350 40 1390 850 || { echo "the first window stopped drawing: bar '$bar', panel '$panel'"; exit 1; }
 
 kill -TERM "$pid"
 status=0

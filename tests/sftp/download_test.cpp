@@ -152,6 +152,20 @@ TEST_F(Download, TheFirstFailureInTheTreesOrderIsReported) {
         EXPECT_NE(e.path().extension(), ".part") << e.path();
 }
 
+// An error quotes a path of kilobytes by its beginning and its end only.
+TEST_F(Download, ErrorsQuoteLongPathsShort) {
+    peer.put("f", "f");
+    fs::path deep = local.path();
+    while (deep.string().size() < 4200) deep /= std::string(250, 'd');
+    auto failed = download("f", deep / "f");
+    ASSERT_FALSE(failed);
+    const auto text = failed.error().render();
+    EXPECT_LT(text.size(), 300u) << text;
+    EXPECT_TRUE(text.starts_with(local.path().string()) && text.find("d…d") != std::string::npos &&
+                text.ends_with("/f.part: File name too long"))
+        << text;
+}
+
 TEST_F(Download, IntoAFolderUnderTheSanitizedName) {
     peer.put("data/a", "1");
     auto made = peer.harness.run(sftp::download_into_folder(client, peer.remote("data/"), local.path(), progress));

@@ -112,6 +112,21 @@ TEST_F(RemoteFiles, SavesOfNamesUpToTheLimitGoThroughANewFile) {
     EXPECT_EQ(left, names.size());
 }
 
+// Failures of saves and renames name their paths, and the server's text.
+TEST_F(RemoteFiles, FailuresNameTheirPaths) {
+    peer.link("full", "/dev/full");  // every write: no space left
+    auto full = write("full", "text");
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.error().render(), peer.remote("full") + ": Failure");
+
+    peer.put("a", "A");
+    auto refused = rename("a", "no_such_folder/a");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().render(),
+              "переименование " + peer.remote("a") + " в " + peer.remote("no_such_folder/a") + ": No such file");
+    EXPECT_EQ(peer.content("a"), "A");
+}
+
 // Without posix-rename and fsync the old file is removed, then the new one
 // renamed into its place.
 TEST(RemoteFilesPlainServer, ReplacesWithoutTheExtensions) {

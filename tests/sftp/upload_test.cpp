@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
+#include "fixtures/bytes_summary.hpp"
 #include "fixtures/long_names.hpp"
 #include "fixtures/sftp_peer.hpp"
-#include "fixtures/wait.hpp"
 #include "sftp/client.hpp"
 #include "sftp/download.hpp"
 
@@ -56,13 +57,15 @@ TEST_F(Upload, TreesGoInCodePointOrderIntoFoldersThatMayExist) {
         opened.push_back(name.substr(0, name.find('"')));
     }
     // New files are created in place; the old alpha is replaced through a
-    // hidden new file.
+    // hidden new file, made once alpha was found there. Files travel side by
+    // side, so the server may see the others in any order.
     ASSERT_EQ(opened.size(), 5u);
-    EXPECT_EQ(opened[0], "Zeta");
-    EXPECT_EQ(opened[1], "alpha");
-    EXPECT_TRUE(opened[2].starts_with(".alpha."));
-    EXPECT_EQ(opened[3], "file10");
-    EXPECT_EQ(opened[4], "file2");
+    const auto hidden = std::ranges::find_if(opened, [](const auto& n) { return n.starts_with(".alpha."); });
+    ASSERT_NE(hidden, opened.end());
+    EXPECT_GT(hidden - opened.begin(), std::ranges::find(opened, "alpha") - opened.begin());
+    opened.erase(hidden);
+    std::ranges::sort(opened);
+    EXPECT_EQ(opened, (std::vector<std::string>{"Zeta", "alpha", "file10", "file2"}));
 }
 
 // Remote files of the longest names are replaced through a shorter hidden
@@ -121,23 +124,35 @@ TEST_F(Upload, ACancelLeavesTheOldRemoteFileWhole) {
 }
 
 // The connection dies mid-transfer, both ways: originals intact, nothing hangs.
+// The connection is killed from inside the transfers, once they have moved
+// bytes between them and before either is half done, so neither can finish
+// first.
 TEST_F(Upload, AKilledConnectionLeavesOriginalsIntact) {
-    write_file(local / "big", std::string(64 << 20, 'n'));
+    constexpr std::uint64_t kSize = 64 << 20;
+    write_file(local / "big", std::string(kSize, 'n'));
     peer.put("big", "old");
-    peer.put("remote_big", std::string(64 << 20, 'r'));
+    peer.put("remote_big", std::string(kSize, 'r'));
     write_file(local / "remote_big", "old local");
     auto down = std::make_shared<sftp::TransferProgress>();
+    std::atomic<bool> killed{false};
+    auto kill_midway = [&](std::uint64_t) {
+        const std::uint64_t sent = progress->done, received = down->done;
+        const bool both_moved = sent > 0 && received > 0 && sent + received >= (1 << 20);
+        if ((both_moved || std::max(sent, received) >= kSize / 2) && !killed.exchange(true)) peer.sshd.stop();
+    };
+    progress->on_counted = kill_midway;
+    down->on_counted = kill_midway;
     auto up = asio::co_spawn(peer.harness.runtime().executor(),
                              sftp::upload_into(client, local / "big", peer.remote(""), progress), asio::use_future);
     auto fetch = asio::co_spawn(
         peer.harness.runtime().executor(),
         sftp::download_paths(client, peer.remote("remote_big"), local / "remote_big", down), asio::use_future);
-    ASSERT_TRUE(wait_until([&] { return progress->done > 0 && down->done > 0; }));
-    peer.sshd.stop();
     EXPECT_FALSE(up.get());
     EXPECT_FALSE(fetch.get());
-    EXPECT_EQ(peer.content("big"), "old");
-    EXPECT_EQ(read_file(local / "remote_big"), "old local");
+    EXPECT_TRUE(killed);
+    EXPECT_LT(progress->done + down->done, 2 * kSize);
+    EXPECT_EQ(bytes_summary(peer.content("big")), bytes_summary("old"));
+    EXPECT_EQ(bytes_summary(read_file(local / "remote_big")), bytes_summary("old local"));
     EXPECT_FALSE(fs::exists(local / "remote_big.part"));
 }
 

@@ -173,6 +173,8 @@ TEST(KeyFile, LoadsEveryFormatAndTheKeySigns) {
 }
 
 // More rounds than ssh-keygen's default are the user's choice, not damage.
+// Without a deadline: how long they take on a busy machine is not the point
+// (the budget has its own test, KeyDerivationStopsAtItsBudget).
 TEST(KeyFile, TakesTheRoundsTheUserChose) {
     const auto& files = key_files();
     TempDir dir;
@@ -181,7 +183,9 @@ TEST(KeyFile, TakesTheRoundsTheUserChose) {
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     run({"ssh-keygen", "-q", "-p", "-P", "", "-N", std::string(kPassphrase), "-a", "1100", "-f",
          (dir / "many").string()});
-    auto key = load_private_key(dir / "many", kPassphrase);
+    DerivationBudget unlimited;
+    unlimited.deadline = std::chrono::steady_clock::time_point::max();
+    auto key = load_private_key(dir / "many", kPassphrase, unlimited);
     ASSERT_TRUE(key) << key.error().text;
     EXPECT_EQ(public_key_text(*public_key_of(key->get())), public_text_of(files.dir() / "ed25519.pub"));
 }

@@ -26,8 +26,8 @@ std::string repeat(std::string_view s, int n) {
     return out;
 }
 
-TEST(InputFilter, DropsControlSequencesWithMoreThanSixteenParameters) {
-    for (int params : {17, 40, 200}) {
+TEST(InputFilter, DropsControlSequencesWithMoreThanThirtyParameters) {
+    for (int params : {31, 40, 200}) {
         SCOPED_TRACE(params);
         const std::string sgr = "\x1b[" + repeat("1;", params - 1) + "1m";
         const std::string sub = "\x1b[" + repeat("4:", params - 1) + "4m";
@@ -49,6 +49,67 @@ TEST(InputFilter, DropsControlSequencesWithMoreThanSixteenParameters) {
     EXPECT_TRUE(cell(t, 0, 1).has(CellFlags::italic));
     EXPECT_TRUE(cell(t, 0, 1).fg.is_default());
     EXPECT_TRUE(cell(t, 0, 2).bg.is_default());
+}
+
+TEST(InputFilter, HandsOnSeventeenToThirtyParametersAsXtermAppliesThem) {
+    // SGR goes on in parts, each attribute whole; anything else keeps its
+    // first sixteen.
+    Terminal t(10, 6, 10);
+    feed_terminal(t, "\x1b[" + repeat("1;", 16) + "31mX\x1b[m\x1b[" + repeat("2;", 16) + "2HY");
+    EXPECT_EQ(row_text(t, 0), "X");
+    EXPECT_TRUE(cell(t, 0, 0).has(CellFlags::bold));
+    EXPECT_EQ(cell(t, 0, 0).fg, Color::indexed(1));
+    EXPECT_EQ(cell(t, 1, 1).ch, U'Y');
+    EXPECT_FALSE(cell(t, 1, 1).has(CellFlags::bold));
+
+    struct Case {
+        std::string sgr;
+        Color fg, bg;
+        Underline underline;
+    };
+    const Case cases[] = {
+        // Colour groups across the sixteenth parameter.
+        {repeat("1;", 14) + "38;2;10;20;30;48;5;200;4;3;7", Color::rgb(10, 20, 30), Color::indexed(200),
+         Underline::Single},
+        {repeat("1;", 12) + "7;48;5;17;38;2;1;2;3;3;4", Color::rgb(1, 2, 3), Color::indexed(17), Underline::Single},
+        // Sub-parameters across it.
+        {repeat("1;", 15) + "4:3;38:2:1:2:3;7;3", Color::rgb(1, 2, 3), Color{}, Underline::Curly},
+        // Thirty, and a colour cut short by the end.
+        {repeat("1;", 20) + "3;7;4;38;5;9;48;2;5", Color::indexed(9), Color{}, Underline::Single},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sgr);
+        Terminal u(10, 2, 10);
+        feed_terminal(u, "\x1b[" + c.sgr + "mX");
+        const Cell& x = cell(u, 0, 0);
+        EXPECT_TRUE(x.has(CellFlags::bold));
+        EXPECT_TRUE(x.has(CellFlags::italic));
+        EXPECT_TRUE(x.has(CellFlags::inverse));
+        EXPECT_EQ(x.fg, c.fg);
+        EXPECT_EQ(x.bg, c.bg);
+        EXPECT_EQ(x.underline(), c.underline);
+    }
+
+    // A list of DEC modes: every one applies.
+    Terminal m(80, 24, 10);
+    feed_terminal(m, "\x1b[?" + repeat("12;", 17) + "1;2004;1006;1049;1000h");
+    EXPECT_TRUE(m.modes().app_cursor);
+    EXPECT_TRUE(m.modes().bracketed_paste);
+    EXPECT_TRUE(m.modes().sgr_mouse);
+    EXPECT_TRUE(m.modes().alt_screen);
+    EXPECT_EQ(m.modes().mouse, MouseMode::Click);
+}
+
+TEST(InputFilter, LeavesOutTheUnderlineColourWhichLibvtermTakesForAttributes) {
+    Terminal t(20, 2, 10);
+    feed_terminal(t, "\x1b[1;58;5;0mA\x1b[58;2;2;2;2;3mB\x1b[58:2::1:2:3mC\x1b[58;5;0m\x1b[59mD");
+    for (int column = 0; column < 4; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_TRUE(cell(t, 0, column).has(CellFlags::bold));
+        EXPECT_FALSE(cell(t, 0, column).has(CellFlags::faint));
+        EXPECT_FALSE(cell(t, 0, column).has(CellFlags::blink));
+    }
+    EXPECT_TRUE(cell(t, 0, 1).has(CellFlags::italic));  // what follows the colour applies
 }
 
 TEST(InputFilter, LowersParametersTooLargeForLibvterm) {
@@ -340,6 +401,13 @@ TEST(InputFilter, SurvivesArbitraryServerOutput) {
             case 3: (void)search_terminal(t, "t", rng() % 2 == 0); break;
             case 4: (void)drain_terminal_events(t); break;
             default: break;
+        }
+        // Never half of a wide character without the other.
+        for (int l = -static_cast<int>(t.history_size()); l < static_cast<int>(t.rows()); ++l) {
+            const auto& cells = t.line(l).cells;
+            for (std::size_t c = 0; c < cells.size(); ++c)
+                ASSERT_EQ(cells[c].has(CellFlags::wide), c + 1 < cells.size() && cells[c + 1].has(CellFlags::wide_spacer))
+                    << "line " << l << " column " << c << " at step " << step;
         }
         const auto cursor = t.cursor().position;
         ASSERT_TRUE(cursor.line >= 0 && cursor.line < static_cast<int>(t.rows()));

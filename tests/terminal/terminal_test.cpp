@@ -260,6 +260,27 @@ TEST(Terminal, JoinsMarksToTheLastCharacterEvenAtTheRightMarginOrInALaterRead) {
     EXPECT_TRUE(t.line(0).marks_at(79).empty());
 }
 
+TEST(Terminal, InsertingOrDeletingInsideAWideCharacterBlanksItWhole) {
+    const struct {
+        const char* input;
+        const char* row;
+    } cases[] = {
+        {"\xe4\xb8\xad\xe6\x96\x87\x1b[1;2H\x1b[2@", "    \xe6\x96\x87"},
+        {"\xe4\xb8\xad\xe6\x96\x87\x1b[1;2H\x1b[P", " \xe6\x96\x87"},
+        {"\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97\x1b[1;2H\x1b[2P", "  \xe5\xad\x97"},  // two split at once
+        {"\xe4\xb8\xad\xe6\x96\x87\x1b[1;2H\x1b[4hx", " x \xe6\x96\x87"},                  // insert mode
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        Terminal t(10, 2, 10);
+        feed_terminal(t, c.input);
+        EXPECT_EQ(row_text(t, 0), c.row);
+        const auto& cells = t.line(0).cells;
+        for (std::size_t i = 0; i + 1 < cells.size(); ++i)
+            EXPECT_EQ(cells[i].has(CellFlags::wide), cells[i + 1].has(CellFlags::wide_spacer)) << "column " << i;
+    }
+}
+
 TEST(Terminal, ErasesWithTheBackgroundOnly) {
     Terminal t(10, 3, 100);
     feed_terminal(t, "abcdef\x1b[1;3H\x1b[4;7;41m\x1b[K\x1b[0m");

@@ -7,6 +7,7 @@
 
 #include "core/log.hpp"
 #include "core/remote_path.hpp"
+#include "core/text.hpp"
 #include "editor/editor_command.hpp"
 #include "i18n/i18n.hpp"
 #include "platform/files.hpp"
@@ -81,7 +82,7 @@ EditEventResult apply_external_edit_update(std::vector<ExternalEdit>& edits,
         edit.status = i18n::tr("Ошибка: {e}", {{"e", failed->message}});
         edit.error = true;
         if (!edit.local_path) edit.finished = true;
-        result.notice = session::Notice{fmt::format("{}: {}", file_name_of(edit), failed->message), true};
+        result.notice = session::Notice{fmt::format("{}: {}", quoted_name(file_name_of(edit)), failed->message), true};
     }
     return result;
 }

@@ -73,9 +73,7 @@ void address_row(config::HostProfile& profile) {
     text_input(
         {.id = "##host", .text = &profile.host, .hint = tr("host или host:port"), .desired_width = NARROW_FIELD});
     ImGui::SameLine();
-    const FontSelection font = body_font();
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (FIELD_MIN_HEIGHT - font.size) * 0.5f);
-    label(tr("порт"), font, ui_palette().text);
+    row_label(tr("порт"), body_font(), ui_palette().text, FIELD_MIN_HEIGHT);
     ImGui::SameLine();
     number_field({.id = "##port", .min = 1, .max = 65535, .speed = 1.0f}, profile.port);
 }

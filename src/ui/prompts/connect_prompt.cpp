@@ -32,7 +32,7 @@ void host_key_grid(const ssh::HostKeyPrompt& prompt) {
     const UiPalette p = ui_palette();
     FormGrid grid(ImGui::GetID("hk"), 12.0f, 4.0f);
     const auto row = [&](const char* name, const std::string& value) {
-        grid.row(i18n::tr(name));
+        grid.text_row(i18n::tr(name), monospace_font());
         wrapped(one_line(value), monospace_font(), p.text);
     };
     row("Сервер", prompt.host + ":" + std::to_string(prompt.port));

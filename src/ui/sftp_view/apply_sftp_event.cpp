@@ -4,11 +4,12 @@
 #include <unordered_set>
 
 #include "core/remote_path.hpp"
+#include "core/text.hpp"
 #include "i18n/i18n.hpp"
+#include "ui/sftp_view/clipboard_files.hpp"
 #include "ui/sftp_view/drag_out.hpp"
 #include "ui/sftp_view/helper_commands.hpp"
 #include "ui/sftp_view/transfers.hpp"
-#include "ui/sftp_view/clipboard_files.hpp"
 
 namespace skelvane::ui {
 
@@ -61,12 +62,12 @@ std::optional<session::Notice> apply_moves(FilesViewState& view, const ev::Moved
                                           e.moved.size()),
                           {{"n", n}, {"dir", name}}),
             false};
-    return session::Notice{i18n::tr("Перемещено: {n}, не удалось: {failed}. {name}: {e}",
-                                     {{"n", n},
-                                      {"failed", std::to_string(e.failed.size())},
-                                      {"name", e.failed.front().first},
-                                      {"e", e.failed.front().second}}),
-                           true};
+    return session::Notice{
+        i18n::tr("Перемещено: {n}, не удалось: {failed}. {name}: {e}", {{"n", n},
+                                                                        {"failed", std::to_string(e.failed.size())},
+                                                                        {"name", quoted_name(e.failed.front().first)},
+                                                                        {"e", e.failed.front().second}}),
+        true};
 }
 
 }  // namespace

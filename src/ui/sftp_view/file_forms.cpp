@@ -147,8 +147,7 @@ void permission_boxes(std::uint32_t& mode) {
     const std::string rows[] = {tr("Владелец"), tr("Группа"), tr("Остальные")};
     for (int row = 0; row < 3; ++row) {
         ImGui::TableNextColumn();
-        ImGui::AlignTextToFramePadding();
-        label(rows[row], body_font(), ui_palette().text);
+        row_label(rows[row], body_font(), ui_palette().text, INTERACT_HEIGHT);
         for (int column = 0; column < 3; ++column) {
             ImGui::TableNextColumn();
             const std::uint32_t bit = 0400u >> (row * 3 + column);

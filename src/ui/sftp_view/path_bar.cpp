@@ -63,8 +63,8 @@ void breadcrumb_row(FilesViewState& view, const FilesTasks& tasks, const UiPalet
         view.breadcrumb_drop_zones.emplace_back(segment.folder, button.rect);
         if (!current && segment.folder != "/") {
             ImGui::SameLine();
-            ImGui::AlignTextToFramePadding();
-            label("/", font_of(FontFamily::Proportional, kSegmentFontSize), p.surface_hover);
+            row_label("/", font_of(FontFamily::Proportional, kSegmentFontSize), p.surface_hover,
+                      button.rect.GetHeight());
         }
     }
     if (target) refresh_listing(view, std::move(*target), tasks);

@@ -130,7 +130,8 @@ std::optional<session::Notice> apply_transfer_done(FilesViewState& view, session
         if (!view.files_view_visible) notice = session::Notice{*done.result, false};
         row->state = sftp::TransferDoneState{std::move(*done.result)};
     } else {
-        if (!(row->progress && row->progress->cancelled)) notice = session::Notice{row->label + ": " + done.result.error(), true};
+        if (!(row->progress && row->progress->cancelled))
+            notice = session::Notice{quoted_name(row->label) + ": " + done.result.error(), true};
         row->state = sftp::TransferFailedState{std::move(done.result.error())};
     }
     if (row->is_upload) relist_current_dir(view, tasks);

@@ -178,7 +178,7 @@ std::vector<DrawnText> drawn_texts(ImGuiContext& context) {
     for (int list = 0; list < data.CmdListsCount; ++list) {
         const ImVector<ImDrawVert>& vertices = data.CmdLists[list]->VtxBuffer;
         bool open = false;  // the last run can take the next glyph
-        float expected_pen = 0.0f, baseline = 0.0f, scale = 0.0f;
+        float expected_pen = 0.0f, run_line_top = 0.0f, scale = 0.0f;
         for (int i = 0; i + 3 < vertices.Size;) {
             auto found = index.find(uv_key(vertices[i].uv));
             if (found == index.end() ||
@@ -192,15 +192,17 @@ std::vector<DrawnText> drawn_texts(ImGuiContext& context) {
             const ImDrawVert& bottom_right = vertices[i + 2];
             float glyph_scale = (bottom_right.pos.x - top_left.pos.x) / (glyph->X1 - glyph->X0);
             float pen = top_left.pos.x - glyph->X0 * glyph_scale;
-            float glyph_baseline = top_left.pos.y - glyph->Y0 * glyph_scale;
+            // Glyph offsets are measured from the top of the line.
+            float line_top = top_left.pos.y - glyph->Y0 * glyph_scale;
             float space = font->GetCharAdvance(' ') * glyph_scale;
             float gap = pen - expected_pen;
             bool continues = open && runs.back().font == font && runs.back().colour == top_left.col &&
-                             std::fabs(glyph_scale - scale) < 0.01f && std::fabs(glyph_baseline - baseline) < 0.5f &&
+                             std::fabs(glyph_scale - scale) < 0.01f && std::fabs(line_top - run_line_top) < 0.5f &&
                              gap > -0.5f && gap < 8 * space;
             if (!continues) {
                 runs.push_back({"", top_left.pos, bottom_right.pos, top_left.col, font,
-                                font->FontSize * glyph_scale * global_scale});
+                                font->FontSize * glyph_scale * global_scale, line_top + font->Ascent * glyph_scale,
+                                font->Ascent * glyph_scale, font->FontSize * glyph_scale});
             } else if (space > 0) {
                 for (int n = static_cast<int>(std::lround(gap / space)); n > 0; --n) runs.back().text += ' ';
             }
@@ -210,7 +212,7 @@ std::vector<DrawnText> drawn_texts(ImGuiContext& context) {
             run.min.y = std::min(run.min.y, top_left.pos.y);
             open = true;
             expected_pen = pen + glyph->AdvanceX * glyph_scale;
-            baseline = glyph_baseline;
+            run_line_top = line_top;
             scale = glyph_scale;
             i += 4;
         }
@@ -254,6 +256,20 @@ std::optional<ImU32> HeadlessUi::fill_colour_at(ImVec2 point) const {
         }
     }
     return colour;
+}
+
+ImRect HeadlessUi::fill_extent(ImVec2 point) const {
+    const std::optional<ImU32> colour = fill_colour_at(point);
+    const ImVec2 size = draw_data().DisplaySize;
+    constexpr float STEP = 0.5f;
+    ImRect extent(point, point);
+    while (extent.Min.x - STEP >= 0 && fill_colour_at({extent.Min.x - STEP, point.y}) == colour) extent.Min.x -= STEP;
+    while (extent.Max.x + STEP < size.x && fill_colour_at({extent.Max.x + STEP, point.y}) == colour)
+        extent.Max.x += STEP;
+    while (extent.Min.y - STEP >= 0 && fill_colour_at({point.x, extent.Min.y - STEP}) == colour) extent.Min.y -= STEP;
+    while (extent.Max.y + STEP < size.y && fill_colour_at({point.x, extent.Max.y + STEP}) == colour)
+        extent.Max.y += STEP;
+    return extent;
 }
 
 }  // namespace skelvane::ui::testing

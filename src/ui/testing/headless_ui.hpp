@@ -26,6 +26,7 @@
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "i18n/i18n.hpp"
 #include "ui/fonts/font_library.hpp"
@@ -42,9 +43,14 @@ struct DrawnText {
     ImVec2 max;        // bottom right of the last glyph's box
     ImU32 colour = 0;
     const ImFont* font = nullptr;
-    float size = 0.0f;  // points
+    float size = 0.0f;      // points
+    float baseline = 0.0f;  // where the glyphs stand, for lining texts up
+    float ascent = 0.0f;    // the font's, from the top of the line to the baseline
+    float line_height = 0.0f;
 
     ImVec2 centre() const { return {(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f}; }
+    // The middle of the line box, where layouts centre a text.
+    float line_middle() const { return baseline - ascent + line_height * 0.5f; }
 };
 
 // The text runs of the last frame `context` rendered (a real window's too).
@@ -122,6 +128,9 @@ public:
     std::optional<DrawnText> find_exact(std::string_view text) const;
     // The colour of the topmost solid fill covering `point`, text excluded.
     std::optional<ImU32> fill_colour_at(ImVec2 point) const;
+    // How far the colour at `point` reaches left, right, up and down (in
+    // half points): the extent of a box or frame painted there.
+    ImRect fill_extent(ImVec2 point) const;
 
 private:
     class Current;  // makes this context current for a scope

@@ -27,15 +27,27 @@ FormGrid::~FormGrid() {
 }
 
 void FormGrid::row(std::string_view label) {
+    start_row(label, (FIELD_MIN_HEIGHT - text_size(body_font(), label).y) * 0.5f);
+}
+
+void FormGrid::text_row(std::string_view label, FontSelection value_font) {
+    start_row(label, text_ascent(value_font) - text_ascent(body_font()));
+}
+
+void FormGrid::start_row(std::string_view label, float label_offset) {
     if (!first_) add_space(row_gap_ - ImGui::GetStyle().ItemSpacing.y);
-    first_ = false;
     const FontSelection font = body_font();
     const ImVec2 size = text_size(font, label);
     widest_ = std::max(widest_, size.x);
-    const float top = ImGui::GetCursorScreenPos().y;
+    // A label taller than the row's value still keeps the rows apart.
+    const float top = first_ ? ImGui::GetCursorScreenPos().y
+                             : std::max(ImGui::GetCursorScreenPos().y, label_bottom_ + row_gap_);
+    first_ = false;
+    label_bottom_ = top;
     if (!label.empty()) {
-        ImGui::SetCursorScreenPos(ImVec2(left_, top + (FIELD_MIN_HEIGHT - size.y) * 0.5f));
+        ImGui::SetCursorScreenPos(ImVec2(left_, top + label_offset));
         ui::label(label, font, ui_palette().text);
+        label_bottom_ = top + label_offset + size.y;
     }
     ImGui::SetCursorScreenPos(ImVec2(left_ + std::max(label_width_, size.x) + column_gap_, top));
 }

@@ -62,9 +62,12 @@ ModalResponse begin_modal(const ModalFrame& modal, float width) {
     ImGui::PopStyleVar(2);
     ImGuiWindow* backdrop = ImGui::GetCurrentWindow();
     if (modal.backdrop.a != 0) {
-        backdrop->DrawList->AddRectFilled(viewport.Pos,
-                                          ImVec2(viewport.Pos.x + viewport.Size.x, viewport.Pos.y + viewport.Size.y),
-                                          im_color(modal.backdrop));
+        // The window's own clip rectangle stops half its padding short of the
+        // left and right edges; the dimming covers the whole viewport.
+        const ImVec2 max(viewport.Pos.x + viewport.Size.x, viewport.Pos.y + viewport.Size.y);
+        backdrop->DrawList->PushClipRect(viewport.Pos, max, false);
+        backdrop->DrawList->AddRectFilled(viewport.Pos, max, im_color(modal.backdrop));
+        backdrop->DrawList->PopClipRect();
     }
     response.backdrop_clicked = ImGui::IsWindowHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
     const bool appearing = backdrop->Appearing;

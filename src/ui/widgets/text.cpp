@@ -73,6 +73,17 @@ Response wrapped_label(std::string_view text, FontSelection font, Rgba color, fl
     return response;
 }
 
+Response row_label(std::string_view text, FontSelection font, Rgba color, float row_height) {
+    const ImVec2 size = text_size(font, text);
+    Response response = allocate(0, ImVec2(size.x, std::max(size.y, row_height)), Sense::Hover);
+    if (response.visible)
+        draw_text(*ImGui::GetWindowDrawList(), font,
+                  ImVec2(response.rect.Min.x, response.rect.GetCenter().y - size.y * 0.5f), color, text);
+    return response;
+}
+
+float text_ascent(FontSelection font) { return font.font->Ascent * font.size / font.font->FontSize; }
+
 void add_space(float points) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     window->DC.CursorPos.y += points;

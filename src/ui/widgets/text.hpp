@@ -38,6 +38,13 @@ Response label(std::string_view text, FontSelection font, Rgba color);
 // A label item wrapped at `wrap_width` points; 0 wraps at the width left in
 // the row.
 Response wrapped_label(std::string_view text, FontSelection font, Rgba color, float wrap_width = 0.0f);
+// A one-line label in a row of widgets `row_height` points high: it takes
+// the row's whole height and draws the text centred in it, so the widgets
+// placed after it on the same line stand level with it.
+Response row_label(std::string_view text, FontSelection font, Rgba color, float row_height);
+
+// From the top of a line of text to its baseline, in points.
+float text_ascent(FontSelection font);
 
 // Vertical space on top of the usual spacing between items.
 void add_space(float points);

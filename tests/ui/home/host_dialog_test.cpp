@@ -103,6 +103,22 @@ TEST(HostDialog, NewHostIsTypedAndSavedWithThePortTakenFromTheAddress) {
     EXPECT_EQ(rig.cancels, 0);
 }
 
+TEST(HostDialog, TheAddressRowStandsOnOneLine) {
+    EditorRig rig(open_host_editor({}, true));
+    rig.frames();
+    const auto label = rig.ui.find_exact("Адрес");
+    const auto hint = rig.ui.find_exact("host или host:port");
+    const auto port_label = rig.ui.find_exact("порт");
+    const auto port = rig.ui.find_exact("22");
+    ASSERT_TRUE(label && hint && port_label && port);
+    for (const auto* text : {&*hint, &*port_label, &*port})
+        EXPECT_NEAR(text->baseline, label->baseline, 1.0f) << text->text;
+    const ImRect address_field = rig.ui.fill_extent(hint->centre());
+    const ImRect port_field = rig.ui.fill_extent(port->centre());
+    EXPECT_NEAR(port_field.Min.y, address_field.Min.y, 0.5f);
+    EXPECT_NEAR(port_field.Max.y, address_field.Max.y, 0.5f);
+}
+
 TEST(HostDialog, ProblemsAreListedAndNothingIsSaved) {
     EditorRig rig(open_host_editor({}, true));
     rig.frames();

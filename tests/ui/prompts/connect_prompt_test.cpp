@@ -90,6 +90,20 @@ TEST(ConnectPrompt, AChangedKeyWarnsAndAnUnknownOneAsksForTrust) {
     EXPECT_EQ(refused.decision, PromptDecision::Cancel);
 }
 
+TEST(ConnectPrompt, HostKeyLabelsStandOnTheBaselinesOfTheirValues) {
+    PromptRig rig(host_key(ssh::HostKeyStatus::Unknown));
+    float previous_baseline = 0.0f;
+    for (const auto& [name, value] : {std::pair{"Server", "db.example:22"}, std::pair{"Key type", "ssh-ed25519"},
+                                      std::pair{"Fingerprint", "SHA256:abc"}}) {
+        const auto label = rig.ui.find_exact(name);
+        const auto shown = rig.ui.find_exact(value);
+        ASSERT_TRUE(label && shown) << name;
+        EXPECT_NEAR(label->baseline, shown->baseline, 1.0f) << name;
+        EXPECT_GT(label->min.y, previous_baseline) << name << " overlaps the row above";
+        previous_baseline = label->baseline;
+    }
+}
+
 TEST(ConnectPrompt, EnterInThePasswordFieldAnswersWithTheTypedText) {
     PromptRig rig(secret(true));
     EXPECT_TRUE(rig.shows("Пароль · db")) << "the title comes translated";

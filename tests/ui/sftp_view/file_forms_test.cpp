@@ -180,6 +180,17 @@ TEST_F(FormRig, PermissionBoxesChangeOnlyTheirBit) {
     EXPECT_TRUE(shows(tr("Объектов: {n}", {{"n", "2"}})));
 }
 
+TEST_F(FormRig, PermissionLabelsStandLevelWithTheirBoxes) {
+    view.dialog = chmod_form({entry("/srv/f")}, 0);  // no marks: the boxes are plain fills
+    frames();
+    for (int row = 0; row < 3; ++row) {
+        const ImVec2 box = testing::permission_box(ui, draw(), row, 0);
+        const auto label = ui.find_exact(tr(row == 0 ? "Владелец" : row == 1 ? "Группа" : "Остальные"));
+        ASSERT_TRUE(label) << row;
+        EXPECT_NEAR(ui.fill_extent(box).GetCenter().y, label->line_middle(), 1.0f) << row;
+    }
+}
+
 std::shared_ptr<files::PropsInfo> file_info(std::string path) {
     auto info = std::make_shared<files::PropsInfo>();
     info->path = std::move(path);

@@ -12,6 +12,8 @@
 #include "ui/sftp_view/files_view.hpp"
 #include "ui/sftp_view/main_view.hpp"
 #include "ui/sftp_view/path_bar.hpp"
+#include "ui/testing/headless_ui.hpp"
+#include "ui/widgets/test_window.hpp"
 
 namespace skelvane::ui {
 namespace {
@@ -177,6 +179,21 @@ TEST(Breadcrumbs, SegmentsOfAPath) {
     EXPECT_EQ(breadcrumbs(""), (B{{"/", "/"}}));
     EXPECT_EQ(breadcrumbs("//a//b/"), (B{{"/", "/"}, {"a", "/a"}, {"b", "/a/b"}}));
     EXPECT_EQ(breadcrumbs("rel/x"), (B{{"/", "/"}, {"rel", "/rel"}, {"x", "/rel/x"}}));
+}
+
+TEST_F(ViewRig, TheBreadcrumbsSeparatorsStandOnTheSegmentsBaseline) {
+    view.current_dir = "/home/user";
+    testing::HeadlessUi ui;
+    ui.frames(2, [&] { testing::in_window([&] { files_toolbar(view, tasks); }, {900, 200}); });
+    const auto current = ui.find_exact("user");
+    ASSERT_TRUE(current);
+    int separators = 0;
+    for (const auto& run : ui.texts()) {
+        if (run.text.find('/') == std::string::npos && run.text.find("home") == std::string::npos) continue;
+        separators += run.text == "/";
+        EXPECT_NEAR(run.baseline, current->baseline, 0.5f) << run.text;
+    }
+    EXPECT_GE(separators, 1);
 }
 
 TEST(EntrySelection, ClicksAndModifiers) {

@@ -44,7 +44,9 @@ TEST(Modal, FadesInOverSixteenHundredthsEachTimeItOpens) {
     EXPECT_EQ(rig.last.frame.fill, P.surface);
     EXPECT_EQ(rig.last.frame.border, P.surface_hover);
     EXPECT_EQ(rig.last.frame.shadow.color, black(130));
-    EXPECT_EQ(rig.ui.fill_colour_at({5, 5}), IM_COL32(0, 0, 0, 140));
+    // Dimmed right up to every edge of the window.
+    for (ImVec2 at : {ImVec2(0.5f, 0.5f), ImVec2(0.5f, 380), ImVec2(1199.5f, 380), ImVec2(600, 759.5f)})
+        EXPECT_EQ(rig.ui.fill_colour_at(at), IM_COL32(0, 0, 0, 140)) << at.x << "," << at.y;
     EXPECT_EQ(rig.ui.fill_colour_at({600, 380}), straight_color(P.surface));
     EXPECT_TRUE(rig.ui.find_text("Новый хост"));
 
