@@ -34,6 +34,9 @@ skelvane_find_font(SKELVANE_FONT_MONO JetBrainsMono-Regular.ttf)
 skelvane_find_font(SKELVANE_FONT_MONO_BOLD JetBrainsMono-Bold.ttf)
 skelvane_find_font(SKELVANE_FONT_CJK NotoSansCJK-Regular.ttc)
 skelvane_find_font(SKELVANE_FONT_SYMBOLS Symbola_hint.ttf)
+# The terminal's italic faces.
+skelvane_find_font(SKELVANE_FONT_MONO_ITALIC JetBrainsMono-Italic.ttf)
+skelvane_find_font(SKELVANE_FONT_MONO_BOLD_ITALIC JetBrainsMono-BoldItalic.ttf)
 set(SKELVANE_FONTS
   ${SKELVANE_FONT_INTER} ${SKELVANE_FONT_INTER_SEMIBOLD} ${SKELVANE_FONT_MONO} ${SKELVANE_FONT_MONO_BOLD}
-  ${SKELVANE_FONT_CJK} ${SKELVANE_FONT_SYMBOLS})
+  ${SKELVANE_FONT_CJK} ${SKELVANE_FONT_SYMBOLS} ${SKELVANE_FONT_MONO_ITALIC} ${SKELVANE_FONT_MONO_BOLD_ITALIC})

@@ -10,11 +10,13 @@ packages=(
   cmake ninja-build g++ pkg-config patch googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format
   # core libraries
   libtomlplusplus-dev libspdlog-dev libfmt-dev libasio-dev libssh-dev libssl-dev libargon2-dev
-  libsecret-1-dev libicu-dev libpcre2-dev uuid-dev
+  libsecret-1-dev libicu-dev libpcre2-dev uuid-dev libfontconfig-dev
   # interface
   libsdl2-dev libsdl2-image-dev libx11-dev libgl-dev libgl1-mesa-dri libfreetype-dev libstb-dev
   libkf5syntaxhighlighting-dev
   fonts-inter fonts-jetbrains-mono fonts-noto-cjk fonts-symbola
+  # the terminal's fallback faces, found through fontconfig
+  fonts-noto-color-emoji fonts-dejavu-core
   # test peers and tools
   openssh-server openssh-client gnome-keyring dbus dbus-x11 xvfb xauth xdotool xclip imagemagick curl
   procps psmisc putty-tools openssl python3 python3-cryptography

@@ -4,6 +4,7 @@
 // is open and asks once a frame whether the user has chosen.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,9 +41,12 @@ class OpenFileDialog {
 public:
     // Looks for the dialog programs in `folders`; fails when there is none or
     // it cannot start.
-    static Result<OpenFileDialog> open(const OpenFileRequest& request, std::span<const std::filesystem::path> folders);
+    // `on_answer`, when given, is called from another thread once the
+    // dialog has ended, so that a loop waiting for events polls again.
+    static Result<OpenFileDialog> open(const OpenFileRequest& request, std::span<const std::filesystem::path> folders,
+                                       std::function<void()> on_answer = {});
     // Same, in the folders of PATH.
-    static Result<OpenFileDialog> open(const OpenFileRequest& request);
+    static Result<OpenFileDialog> open(const OpenFileRequest& request, std::function<void()> on_answer = {});
 
     // Nothing while the dialog is open. Dropping the object closes it.
     std::optional<FileChoice> poll();

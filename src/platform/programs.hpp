@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,7 +47,11 @@ public:
         std::string output;
     };
 
-    static Result<WatchedProgram> start(const ProgramCall& call, std::size_t output_limit = 64 * 1024);
+    // `on_exit`, when given, is called once the program has ended, from a
+    // thread of its own (the place to wake a loop that polls); never after
+    // the object has gone.
+    static Result<WatchedProgram> start(const ProgramCall& call, std::size_t output_limit = 64 * 1024,
+                                        std::function<void()> on_exit = {});
     WatchedProgram(WatchedProgram&& other) noexcept;
     WatchedProgram& operator=(WatchedProgram&& other) noexcept;
     WatchedProgram(const WatchedProgram&) = delete;
@@ -57,6 +63,8 @@ public:
     std::optional<Exit> poll();
 
 private:
+    struct ExitWatch;
+
     WatchedProgram(pid_t pid, int output_fd, std::size_t output_limit);
     void drain_output();
     void abandon();
@@ -66,6 +74,7 @@ private:
     std::size_t output_limit_ = 0;
     std::string output_;
     std::optional<Exit> exit_;
+    std::shared_ptr<ExitWatch> watch_;
 };
 
 // A list of folders separated by ':'; empty entries, which mean the current

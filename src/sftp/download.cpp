@@ -36,13 +36,15 @@ asio::awaitable<Result<Attributes>> attributes_of(SftpClient& client, std::strin
     co_return attrs;
 }
 
+// `check` is asked for each listing reply, so a cancel stops the walk even
+// inside a folder whose names never end.
 asio::awaitable<Result<std::uint64_t>> tree_size(std::shared_ptr<SftpClient> client, std::string remote, bool top,
-                                                 int depth) {
+                                                 int depth, const CheckFn& check) {
     auto attrs = co_await attributes_of(*client, remote, top);
     if (!attrs) co_return std::unexpected(std::move(attrs.error()));
     if (!mode_is_dir(attrs->permissions)) co_return mode_is_symlink(attrs->permissions) ? 0 : attrs->size.value_or(0);
     if (depth >= kMaxTreeDepth) co_return too_deep(remote);
-    auto entries = co_await list_dir(client, remote);
+    auto entries = co_await list_dir(client, remote, check);
     if (!entries) co_return std::unexpected(std::move(entries.error()));
     std::uint64_t sum = 0;
     for (auto& entry : *entries) {
@@ -51,7 +53,7 @@ asio::awaitable<Result<std::uint64_t>> tree_size(std::shared_ptr<SftpClient> cli
             sum += entry.size;
             continue;
         }
-        auto below = co_await tree_size(client, std::move(entry.path), false, depth + 1);
+        auto below = co_await tree_size(client, std::move(entry.path), false, depth + 1, check);
         if (!below) co_return below;
         sum += *below;
     }
@@ -114,7 +116,10 @@ asio::awaitable<Status> Download::folder(std::string remote, fs::path local, int
     if (!identity) co_return std::unexpected(std::move(identity.error()));
     if (std::ranges::find(ancestors, *identity) != ancestors.end())
         co_return fail(i18n::tr("{path}: папка уже встречается выше по пути", {{"path", quoted_name(local.string())}}));
-    auto entries = co_await list_dir(client, remote);
+    // Named: a capturing lambda must not be a temporary inside co_await
+    // (g++ 12 miscompiles those).
+    CheckFn check = [progress = progress] { return check_cancelled(*progress); };
+    auto entries = co_await list_dir(client, remote, std::move(check));
     if (!entries) co_return std::unexpected(std::move(entries.error()));
     ancestors.push_back(*identity);
     LocalNames names;
@@ -223,13 +228,15 @@ asio::awaitable<Status> download_file(std::shared_ptr<SftpClient> client, std::s
 
 }  // namespace
 
-asio::awaitable<Result<std::uint64_t>> remote_tree_size(std::shared_ptr<SftpClient> client, std::string remote) {
-    co_return co_await tree_size(std::move(client), std::move(remote), true, 0);
+asio::awaitable<Result<std::uint64_t>> remote_tree_size(std::shared_ptr<SftpClient> client, std::string remote,
+                                                        CheckFn check) {
+    co_return co_await tree_size(std::move(client), std::move(remote), true, 0, check);
 }
 
 asio::awaitable<Status> download_paths(std::shared_ptr<SftpClient> client, std::string remote, fs::path local,
                                        std::shared_ptr<TransferProgress> progress) {
-    auto size = co_await remote_tree_size(client, remote);
+    CheckFn check = [progress] { return check_cancelled(*progress); };
+    auto size = co_await remote_tree_size(client, remote, std::move(check));
     if (!size) co_return std::unexpected(std::move(size.error()));
     progress->total += *size;
     Download download{client, std::move(progress), OrderedCopies(client), {}};

@@ -68,7 +68,9 @@ std::string LocalNames::take(std::string_view remote_name) {
 }
 
 std::string temporary_sibling_name(std::string_view lead, std::string_view name, std::string_view suffix) {
-    if (lead.size() + name.size() + suffix.size() <= kMaxNameBytes)
+    // A name too long in itself can never be had; its own name fails then,
+    // before any byte is moved.
+    if (lead.size() + name.size() + suffix.size() <= kMaxNameBytes || name.size() > kMaxNameBytes)
         return std::string(lead) + std::string(name) + std::string(suffix);
     return "." + std::string(cut_name(name, kMaxNameBytes - 1 - suffix.size())) + std::string(suffix);
 }

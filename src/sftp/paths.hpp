@@ -42,7 +42,7 @@ private:
 // A temporary file's name beside the file `name`: `lead`, the name and
 // `suffix`; where that would pass kMaxNameBytes, a hidden name instead: "."
 // and as much of the name as leaves room for `suffix`, cut between
-// characters.
+// characters. A name longer than kMaxNameBytes itself keeps the long form.
 std::string temporary_sibling_name(std::string_view lead, std::string_view name, std::string_view suffix);
 
 // The file a download of `name` is received into: "name.part", or for a

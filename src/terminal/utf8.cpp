@@ -48,4 +48,13 @@ std::string clean_utf8(std::string_view text, bool strip_controls) {
     return out;
 }
 
+std::size_t utf8_prefix_length(std::string_view text, std::size_t limit) {
+    if (limit >= text.size()) return text.size();
+    // Back over the continuation bytes of the character cut there (three
+    // at most: more are not one character).
+    std::size_t end = limit;
+    while (end > 0 && limit - end < 3 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80 ? limit : end;
+}
+
 }  // namespace skelvane::terminal

@@ -284,11 +284,16 @@ void Terminal::Impl::resized(int new_rows, int new_columns, VTermStateFields& fi
 // ---- what libvterm reports ----
 
 void Terminal::Impl::title_fragment(const VTermStringFragment& fragment) {
+    // A few bytes past the limit complete the character that crosses it;
+    // the title is then cut before that character, never inside it.
+    constexpr std::size_t kKept = kMaxTitleBytes + 3;
     if (fragment.initial) title_buffer.clear();
-    if (fragment.str && title_buffer.size() < kMaxTitleBytes)
-        title_buffer.append(fragment.str, std::min<std::size_t>(fragment.len, kMaxTitleBytes - title_buffer.size()));
+    if (fragment.str && title_buffer.size() < kKept)
+        title_buffer.append(fragment.str, std::min<std::size_t>(fragment.len, kKept - title_buffer.size()));
     if (!fragment.final) return;
+    title_buffer.resize(utf8_prefix_length(title_buffer, kMaxTitleBytes));
     std::string text = clean_utf8(title_buffer, true);
+    text.resize(utf8_prefix_length(text, kMaxTitleBytes));  // replacement characters are longer than what they replace
     title_buffer.clear();
     set_title(text.empty() ? std::nullopt : std::optional(std::move(text)));
 }

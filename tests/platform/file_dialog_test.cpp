@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "fixtures/temp_dir.hpp"
@@ -39,8 +40,11 @@ TEST(OpenFileDialog, ZenityGetsAnArgumentVectorAndItsPathComesBack) {
     testing::write_file(key, "key");
     write_dialog(dir / "bin/zenity", dir / "args", key.string() + "\n", 0);
     const std::vector<std::filesystem::path> folders{dir / "missing", dir / "bin"};
-    auto dialog = OpenFileDialog::open(REQUEST, folders);
+    std::atomic<int> answered = 0;
+    auto dialog = OpenFileDialog::open(REQUEST, folders, [&] { ++answered; });
     ASSERT_TRUE(dialog) << dialog.error().render();
+    // Its end is told to whoever waits for it, before anything polls.
+    ASSERT_TRUE(testing::wait_until([&] { return answered == 1; }));
     const FileChoice choice = wait_for(*dialog);
     ASSERT_TRUE(std::holds_alternative<file_choice::Picked>(choice));
     EXPECT_EQ(std::get<file_choice::Picked>(choice).paths, std::vector{key});
@@ -133,8 +137,9 @@ TEST(OpenFileDialog, ClosingAnOpenDialogEndsItsProgram) {
     std::filesystem::permissions(dir / "zenity", std::filesystem::perms::owner_all);
     const std::vector<std::filesystem::path> folders{dir.path()};
     std::string pid;
+    std::atomic<int> answered = 0;
     {
-        auto dialog = OpenFileDialog::open(REQUEST, folders);
+        auto dialog = OpenFileDialog::open(REQUEST, folders, [&] { ++answered; });
         ASSERT_TRUE(dialog);
         ASSERT_TRUE(testing::wait_until([&] { return std::filesystem::exists(dir / "pid"); }));
         ASSERT_TRUE(testing::wait_until([&] { return !(pid = dir.read("pid")).empty(); }));
@@ -142,6 +147,8 @@ TEST(OpenFileDialog, ClosingAnOpenDialogEndsItsProgram) {
     }
     pid.pop_back();
     EXPECT_TRUE(testing::wait_until([&] { return !std::filesystem::exists("/proc/" + pid); }));
+    // Nobody is told about a dialog that was closed.
+    EXPECT_EQ(answered, 0);
 }
 
 }  // namespace

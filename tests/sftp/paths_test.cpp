@@ -86,6 +86,8 @@ TEST(LocalNames, NamesNearTheLimitStayWithinIt) {
                     is_valid_utf8(temp))
             << temp;
     }
+    const std::string too_long(300, 'z');  // cannot be the final name either
+    EXPECT_EQ(partial_name(too_long, 0), too_long + ".part");
     EXPECT_EQ(partial_name("short", 0), "short.part");
     EXPECT_EQ(partial_name("short", 2), "short.2.part");
     EXPECT_EQ(temporary_sibling_name(".", "short", ".ab.tmp"), ".short.ab.tmp");

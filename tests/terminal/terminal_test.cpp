@@ -87,8 +87,28 @@ TEST(Terminal, BoundsAndCleansAHugeTitle) {
     auto actions = drain_terminal_events(t);
     ASSERT_EQ(actions.size(), 1u);
     const auto& text = std::get<term_action::Title>(actions[0]).text;
-    EXPECT_LE(text.size(), 4096u + 3);
+    EXPECT_LE(text.size(), 4096u);
     EXPECT_EQ(text.substr(0, 8), "xxxxx\xEF\xBF\xBD");
+}
+
+TEST(Terminal, CutsATitleOverTheLimitBeforeTheCharacterThatCrossesIt) {
+    for (std::string_view character : {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"}) {
+        for (std::size_t lead = 4090; lead <= 4096; ++lead) {
+            SCOPED_TRACE(::testing::Message() << character.size() << "-byte characters after " << lead << " bytes");
+            std::string title(lead, 'x');
+            while (title.size() < 5000) title += character;
+            for (std::size_t read : {std::size_t{0}, std::size_t{333}}) {  // whole, or over many reads
+                Terminal t(80, 24, 100);
+                const std::string input = "\x1b]2;" + title + "\x07";
+                for (std::size_t i = 0; i < input.size(); i += read ? read : input.size())
+                    feed_terminal(t, std::string_view(input).substr(i, read ? read : input.size()));
+                const std::string shown = t.drain_events().empty() ? "" : *t.title();
+                EXPECT_GT(shown.size(), 4096u - character.size());
+                EXPECT_LE(shown.size(), 4096u);
+                EXPECT_EQ(shown, title.substr(0, shown.size()));
+            }
+        }
+    }
 }
 
 TEST(Terminal, StoresToTheClipboardButNeverAnswersAReadOrAColourQuery) {

@@ -33,7 +33,8 @@ ProgramCall kdialog_call(const std::filesystem::path& program, const OpenFileReq
 }
 
 Result<OpenFileDialog> OpenFileDialog::open(const OpenFileRequest& request,
-                                            std::span<const std::filesystem::path> folders) {
+                                            std::span<const std::filesystem::path> folders,
+                                            std::function<void()> on_answer) {
     std::optional<ProgramCall> call;
     std::string name;
     if (auto zenity = find_program(folders, "zenity")) {
@@ -45,14 +46,14 @@ Result<OpenFileDialog> OpenFileDialog::open(const OpenFileRequest& request,
     } else {
         return fail(i18n::tr("Не найдена программа выбора файла (zenity или kdialog)"));
     }
-    auto program = WatchedProgram::start(*call);
+    auto program = WatchedProgram::start(*call, 64 * 1024, std::move(on_answer));
     if (!program) return std::unexpected(std::move(program.error()).context(name));
     return OpenFileDialog(std::move(name), std::move(*program));
 }
 
-Result<OpenFileDialog> OpenFileDialog::open(const OpenFileRequest& request) {
+Result<OpenFileDialog> OpenFileDialog::open(const OpenFileRequest& request, std::function<void()> on_answer) {
     const std::vector<std::filesystem::path> folders = path_folders();
-    return open(request, folders);
+    return open(request, folders, std::move(on_answer));
 }
 
 OpenFileDialog::OpenFileDialog(std::string program_name, WatchedProgram program)

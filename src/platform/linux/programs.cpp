@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -83,7 +86,15 @@ Status open_with_default_program(const std::filesystem::path& file) {
     return {};
 }
 
-Result<WatchedProgram> WatchedProgram::start(const ProgramCall& call, std::size_t output_limit) {
+// Who is told when the program ends; the watching thread and the object
+// share it, and the object's end silences it.
+struct WatchedProgram::ExitWatch {
+    std::mutex mutex;
+    std::function<void()> on_exit;
+};
+
+Result<WatchedProgram> WatchedProgram::start(const ProgramCall& call, std::size_t output_limit,
+                                             std::function<void()> on_exit) {
     std::array<int, 2> pipe_fds{};
     if (::pipe2(pipe_fds.data(), O_CLOEXEC) != 0) return fail(std::strerror(errno));
     auto pid = spawn(call, pipe_fds[1]);
@@ -93,7 +104,26 @@ Result<WatchedProgram> WatchedProgram::start(const ProgramCall& call, std::size_
         return std::unexpected(std::move(pid.error()));
     }
     ::fcntl(pipe_fds[0], F_SETFL, ::fcntl(pipe_fds[0], F_GETFL) | O_NONBLOCK);
-    return WatchedProgram(*pid, pipe_fds[0], output_limit);
+    WatchedProgram program(*pid, pipe_fds[0], output_limit);
+    if (on_exit) {
+        // A descriptor of this very process (not of its number, which a
+        // later process may take) becomes readable when it ends; the exit
+        // itself is still reaped by poll().
+        const int process = static_cast<int>(::syscall(SYS_pidfd_open, *pid, 0));
+        if (process >= 0) {
+            program.watch_ = std::make_shared<ExitWatch>();
+            program.watch_->on_exit = std::move(on_exit);
+            std::thread([process, watch = program.watch_] {
+                pollfd ended{.fd = process, .events = POLLIN, .revents = 0};
+                while (::poll(&ended, 1, -1) < 0 && errno == EINTR) {
+                }
+                ::close(process);
+                std::lock_guard lock(watch->mutex);
+                if (watch->on_exit) watch->on_exit();
+            }).detach();
+        }
+    }
+    return program;
 }
 
 WatchedProgram::WatchedProgram(pid_t pid, int output_fd, std::size_t output_limit)
@@ -104,7 +134,8 @@ WatchedProgram::WatchedProgram(WatchedProgram&& other) noexcept
       output_fd_(std::exchange(other.output_fd_, -1)),
       output_limit_(other.output_limit_),
       output_(std::move(other.output_)),
-      exit_(std::move(other.exit_)) {}
+      exit_(std::move(other.exit_)),
+      watch_(std::move(other.watch_)) {}
 
 WatchedProgram& WatchedProgram::operator=(WatchedProgram&& other) noexcept {
     if (this != &other) {
@@ -114,6 +145,7 @@ WatchedProgram& WatchedProgram::operator=(WatchedProgram&& other) noexcept {
         output_limit_ = other.output_limit_;
         output_ = std::move(other.output_);
         exit_ = std::move(other.exit_);
+        watch_ = std::move(other.watch_);
     }
     return *this;
 }
@@ -121,6 +153,11 @@ WatchedProgram& WatchedProgram::operator=(WatchedProgram&& other) noexcept {
 WatchedProgram::~WatchedProgram() { abandon(); }
 
 void WatchedProgram::abandon() {
+    if (watch_) {
+        std::lock_guard lock(watch_->mutex);
+        watch_->on_exit = nullptr;
+    }
+    watch_.reset();
     if (output_fd_ >= 0) ::close(std::exchange(output_fd_, -1));
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);

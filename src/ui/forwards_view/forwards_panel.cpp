@@ -110,8 +110,10 @@ std::string ports_button_caption(std::span<const ForwardRow> rows) {
 
 ForwardsPanelActions ports_button(const ForwardsPanel& panel) {
     const ImGuiID popup = salted("forwards-panel", panel.session_id);
-    if (secondary_button(ports_button_caption(panel.rows) + "##ports").clicked) ImGui::OpenPopupEx(popup);
+    const Response button = secondary_button(ports_button_caption(panel.rows) + "##ports");
+    if (button.clicked) ImGui::OpenPopupEx(popup);
     ForwardsPanelActions actions;
+    place_dropdown(popup, button.rect);
     if (ImGui::BeginPopupEx(popup, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                        ImGuiWindowFlags_NoSavedSettings)) {
         actions = show_forwards_panel(panel);

@@ -10,6 +10,7 @@
 #include "core/text.hpp"
 #include "i18n/i18n.hpp"
 #include "platform/user_folders.hpp"
+#include "ui/memory/temp_memory.hpp"
 #include "ui/home/host_forwards.hpp"
 #include "ui/style/palette.hpp"
 #include "ui/widgets/buttons.hpp"
@@ -59,8 +60,9 @@ std::string secret_hint(const SecretField& field) {
 void group_picker(std::string& group, std::span<const std::string> groups) {
     if (groups.empty()) return;
     ImGui::SameLine();
-    if (icon_button("☰", "").clicked) ImGui::OpenPopup("group-pick");
-    if (!begin_popup("group-pick")) return;
+    const Response button = icon_button("☰", "");
+    if (button.clicked) ImGui::OpenPopup("group-pick");
+    if (!begin_dropdown_menu("group-pick", button.rect)) return;
     for (const std::string& name : groups)
         if (combo_entry(one_line(name), name == group) && name != group) {
             group = name;
@@ -100,7 +102,8 @@ void key_file_row(HostDialog& dialog, HostDialogFrame& out) {
         {.id = "##key", .text = &dialog.profile.key_path, .hint = "~/.ssh/id_ed25519", .desired_width = NARROW_FIELD});
     ImGui::SameLine();
     if (secondary_button(tr("Обзор…")).clicked && !dialog.key_file_chooser) {
-        auto chooser = platform::OpenFileDialog::open({.title = tr("Приватный ключ"), .start_folder = key_folder()});
+        auto chooser =
+            platform::OpenFileDialog::open({.title = tr("Приватный ключ"), .start_folder = key_folder()}, waker());
         if (chooser)
             dialog.key_file_chooser = std::make_unique<platform::OpenFileDialog>(std::move(*chooser));
         else

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -16,6 +17,7 @@ struct ContextMemory {
     std::map<ImGuiID, std::shared_ptr<void>> objects;
     bool repaint_requested = false;
     std::optional<double> repaint_delay;
+    std::function<void()> waker;
 };
 
 const ImGuiID MEMORY_OWNER = ImHashStr("skelvane-temp-memory");
@@ -102,6 +104,12 @@ void request_repaint_after(ImGuiContext& ctx, double seconds) {
 void request_repaint_after(double seconds) { request_repaint_after(*ImGui::GetCurrentContext(), seconds); }
 std::optional<double> take_repaint_delay(ImGuiContext& ctx) {
     return std::exchange(context_memory(ctx).repaint_delay, std::nullopt);
+}
+
+void set_waker(ImGuiContext& ctx, std::function<void()> wake) { context_memory(ctx).waker = std::move(wake); }
+std::function<void()> waker() {
+    ImGuiContext* current = ImGui::GetCurrentContext();
+    return current ? context_memory(*current).waker : std::function<void()>();
 }
 
 }  // namespace skelvane::ui

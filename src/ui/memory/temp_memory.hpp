@@ -3,6 +3,7 @@
 // lives as long as the context and is never saved. Widgets keep their state
 // between frames here under ids derived from their own.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -48,5 +49,12 @@ bool take_repaint_request(ImGuiContext& ctx);
 void request_repaint_after(ImGuiContext& ctx, double seconds);
 void request_repaint_after(double seconds);
 std::optional<double> take_repaint_delay(ImGuiContext& ctx);
+
+// Wakes the window of a context from any thread, for work that ends outside
+// every frame (a program the interface waits for); the platform layer sets
+// it. waker() is the current context's, empty when it has none (headless)
+// or there is no current context.
+void set_waker(ImGuiContext& ctx, std::function<void()> wake);
+std::function<void()> waker();
 
 }  // namespace skelvane::ui

@@ -160,6 +160,14 @@ ImTextureID GlRenderer::upload(const RgbaImage& image, const TextureOptions& opt
     return to_texture_id(texture);
 }
 
+void GlRenderer::update_rows(ImTextureID texture, const RgbaImage& image, int first_row, int rows) {
+    if (rows <= 0 || first_row < 0 || first_row + rows > image.height) return;
+    glBindTexture(GL_TEXTURE_2D, to_gl_texture(texture));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first_row, image.width, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                    image.pixels.data() + static_cast<std::size_t>(first_row) * image.width * 4);
+}
+
 void GlRenderer::release(ImTextureID texture) {
     GLuint name = to_gl_texture(texture);
     if (name && name != font_texture_) glDeleteTextures(1, &name);

@@ -29,6 +29,7 @@ public:
 
     ImTextureID upload(const RgbaImage& image, const TextureOptions& options) override;
     void release(ImTextureID texture) override;
+    void update_rows(ImTextureID texture, const RgbaImage& image, int first_row, int rows) override;
 
 private:
     GlRenderer() = default;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,6 +30,7 @@ struct WindowOptions {
 };
 
 class FileDragOut;
+struct FrameSignature;
 
 class NativeWindow {
 public:
@@ -45,9 +48,20 @@ public:
     bool close_requested() const { return close_requested_; }
     void clear_close_request() { close_requested_ = false; }
 
-    // Draw again at the next turn of the event loop.
-    void request_repaint() { frames_wanted_ = std::max(frames_wanted_, 1); }
-    bool wants_frame() const { return frames_wanted_ > 0; }
+    // Wakes the window: a frame at the next turn of the event loop, then
+    // more until a frame changes nothing (a few at most), so that what the
+    // toolkit settles over several frames (a pop-up opened by a click, a
+    // field that takes the keyboard a frame later) is shown without waiting
+    // for another event. Input and background tasks wake a window this way.
+    void request_repaint() {
+        request_frame();
+        settle_left_ = SETTLE_FRAMES;
+    }
+    // One frame at the next turn of the event loop (animations, timers).
+    void request_frame() { frames_wanted_ = std::max(frames_wanted_, 1); }
+    bool wants_frame() const { return frames_wanted_ > 0 || !input_.empty(); }
+    // The frame wanted is owed to input or to settling, and comes at once.
+    bool wants_frame_now() const { return !input_.empty() || (frames_wanted_ > 0 && settle_left_ > 0); }
     // Draw again once `due` has come (the soonest of several wins).
     void request_repaint_at(std::chrono::steady_clock::time_point due) {
         if (!repaint_due_ || due < *repaint_due_) repaint_due_ = due;
@@ -57,9 +71,14 @@ public:
         if (!repaint_due_) return std::nullopt;
         if (*repaint_due_ > now) return *repaint_due_ - now;
         repaint_due_.reset();
-        request_repaint();
+        request_frame();
         return std::chrono::steady_clock::duration::zero();
     }
+
+    // How many frames in a row may change the picture after an input or a
+    // wake-up before the window stops drawing on its own; input waits for a
+    // settled frame at most that long.
+    static constexpr int SETTLE_FRAMES = 5;
 
     // Local files dropped onto the window by other programs, in the drops
     // that completed since the last frame; kept for one frame.
@@ -74,15 +93,25 @@ public:
     bool can_drag_files() const;
     void set_drag_out(FileDragOut* drag_out) { drag_out_ = drag_out; }
 
-    // Takes one event addressed to this window.
+    // Takes one event addressed to this window. Input is queued in order
+    // for the frames to come (prepare_input).
     void handle_event(const SDL_Event& event, float zoom);
-    // Hands the input gathered since the last frame to the toolkit; the
-    // context must be current.
+    // Hands the toolkit the queued input this frame may see; the context
+    // must be current. The toolkit keeps input as state, so a frame takes at
+    // most one change of each button, and a press or a key only after a
+    // frame that changed nothing (or a few frames at most): a click, then
+    // typing, reach what the click opened. The rest waits for the next frame.
     void prepare_input();
+    // A frame cannot be drawn (the window is minimised): its queued input is
+    // dropped.
+    void drop_input();
     // After the frame: pointer shape and mouse capture, only while the
     // pointer is over this window (or it holds the capture).
     void apply_pointer(const std::array<SDL_Cursor*, ImGuiMouseCursor_COUNT>& cursors);
-    void frame_done();
+    // After the frame: `signature` sums up what it drew and what the
+    // toolkit holds (FrameSignature); a frame that differs from the one
+    // before asks for the next while the window settles.
+    void frame_done(const FrameSignature& signature);
     // Seconds since this window's previous frame, which starts now.
     float take_delta_time();
     std::chrono::steady_clock::duration since_last_frame() const {
@@ -96,14 +125,21 @@ private:
     bool close_requested_ = false;
     bool capturing_ = false;
     int frames_wanted_ = 2;
+    // Frames that may still follow while each changes the picture.
+    int settle_left_ = SETTLE_FRAMES;
     std::optional<std::chrono::steady_clock::time_point> repaint_due_;
-    // A press and its release can arrive between two frames; the press is
-    // kept for one frame so the toolkit sees it.
+    // Input not yet handed to the toolkit, oldest first.
+    std::deque<SDL_Event> input_;
+    float zoom_ = 1.0f;
+    // The last frame's signature, whether it differed from the one before,
+    // and frames drawn since a press or a key was handed over.
+    std::uint64_t last_signature_ = 0;
+    bool last_changed_ = true;
+    int frames_since_input_ = SETTLE_FRAMES;
     std::array<bool, 5> mouse_held_{};
-    std::array<bool, 5> mouse_pressed_{};
     std::array<bool, 512> keys_held_{};
-    std::array<bool, 512> keys_pressed_{};
-    // The modifier state of the last key event since the frame before.
+    // The modifiers of the last key handed over; SDL's current ones when
+    // none was since the window gained the focus.
     std::optional<SDL_Keymod> key_mods_;
     char* clipboard_ = nullptr;
     std::vector<std::string> dropping_;
@@ -116,6 +152,8 @@ private:
     // window's edge unless it holds the capture, which it is refused while
     // the window lacks the keyboard focus; the pointer's real place then.
     void past_edge(int& x, int& y) const;
+    // One queued event handed to the toolkit.
+    void apply_input(const SDL_Event& event);
 
     static const char* clipboard_text(void* self);
     static void set_clipboard_text(void* self, const char* text);

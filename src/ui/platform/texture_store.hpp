@@ -28,6 +28,9 @@ public:
 
     virtual ImTextureID upload(const RgbaImage& image, const TextureOptions& options) = 0;
     virtual void release(ImTextureID texture) = 0;
+    // Replaces rows [first_row, first_row + rows) of a texture uploaded from
+    // an image of the same size with those rows of `image`.
+    virtual void update_rows(ImTextureID texture, const RgbaImage& image, int first_row, int rows) = 0;
 
     // Textures that live for the whole run, by name ("app-icon").
     std::optional<ImTextureID> named(std::string_view name) const;

@@ -10,6 +10,7 @@
 
 #include "core/log.hpp"
 #include "ui/memory/temp_memory.hpp"
+#include "ui/platform/frame_signature.hpp"
 #include "ui/platform/ui_context.hpp"
 
 namespace skelvane::ui {
@@ -91,8 +92,6 @@ void push_repaint(Uint32 event_type, RepaintTarget target, Uint32 window_id) {
         pending.queued = false;
     }
 }
-
-bool is_modifier(SDL_Scancode key) { return key >= SDL_SCANCODE_LCTRL && key <= SDL_SCANCODE_RGUI; }
 
 // The windows to repaint (all when `every`), taken out for the loop.
 struct RepaintsDue {
@@ -204,6 +203,7 @@ Result<NativeWindow*> WindowSystem::open_window(const WindowOptions& options) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGuiContext* context = create_ui_context(fonts_.atlas());
     set_texture_store(ImGui::GetIO(), renderer_.get());
+    set_waker(*context, [handle = repaint_handle(), id = SDL_GetWindowID(window)] { handle.request(id); });
     ImGui::SetCurrentContext(previous);
     windows_.push_back(std::make_unique<NativeWindow>(window, context));
     windows_.back()->set_drag_out(&drag_out_);
@@ -237,8 +237,9 @@ bool WindowSystem::pump_events(std::chrono::milliseconds max_wait) {
         if (auto until = window->until_repaint_due(now))
             max_wait = std::min(max_wait, std::chrono::ceil<std::chrono::milliseconds>(*until));
         if (!window->wants_frame()) continue;
-        auto until_due =
-            std::chrono::duration_cast<std::chrono::milliseconds>(FRAME_INTERVAL - window->since_last_frame());
+        auto until_due = window->wants_frame_now() ? 0ms
+                                                   : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                         FRAME_INTERVAL - window->since_last_frame());
         max_wait = std::clamp(until_due, 0ms, max_wait);
     }
     SDL_Event event;
@@ -260,18 +261,8 @@ bool WindowSystem::pump_events(std::chrono::milliseconds max_wait) {
                 if (due.every || std::ranges::find(due.windows, window->id()) != due.windows.end())
                     window->request_repaint();
         } else if (NativeWindow* window = find_window(event_window_id(event))) {
+            // Input waits in the window's queue for the frames that take it.
             window->handle_event(event, fonts_.zoom());
-            // One key a frame, with the text it typed: the toolkit sees keys
-            // as state, so a burst (keys typed while a frame took long)
-            // would otherwise lose its order and which keys Ctrl was held for.
-            if (event.type == SDL_KEYDOWN || (event.type == SDL_KEYUP && is_modifier(event.key.keysym.scancode))) {
-                SDL_Event next;
-                while (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
-                       next.type == SDL_TEXTINPUT &&
-                       SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1)
-                    if (NativeWindow* typed = find_window(event_window_id(next))) typed->handle_event(next, fonts_.zoom());
-                break;
-            }
         }
         // SDL leaves the dropped text to the program to release.
         if ((event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) && event.drop.file) SDL_free(event.drop.file);
@@ -279,7 +270,7 @@ bool WindowSystem::pump_events(std::chrono::milliseconds max_wait) {
     drag_out_.step();
     const auto woke = std::chrono::steady_clock::now();
     for (const auto& window : windows_) {
-        if (typing(window) && window->since_last_frame() >= CARET_BLINK) window->request_repaint();
+        if (typing(window) && window->since_last_frame() >= CARET_BLINK) window->request_frame();
         window->until_repaint_due(woke);
     }
     return keep_running;
@@ -300,7 +291,8 @@ void WindowSystem::draw_window(NativeWindow& window, const std::function<void(Na
         return;
     }
     if (SDL_GetWindowFlags(window.sdl_window()) & SDL_WINDOW_MINIMIZED) {
-        window.frame_done();
+        window.drop_input();
+        window.frame_done({});
         return;
     }
     SDL_GL_MakeCurrent(window.sdl_window(), gl_context_);
@@ -326,9 +318,9 @@ void WindowSystem::draw_window(NativeWindow& window, const std::function<void(Na
     renderer_->render(*ImGui::GetDrawData(), framebuffer_width, framebuffer_height);
     SDL_GL_SwapWindow(window.sdl_window());
     window.apply_pointer(cursors_);
-    window.frame_done();
+    window.frame_done(frame_signature(*window.context(), *ImGui::GetDrawData()));
     // Animations ask for the next frame while they run.
-    if (take_repaint_request(*window.context())) window.request_repaint();
+    if (take_repaint_request(*window.context())) window.request_frame();
     if (auto delay = take_repaint_delay(*window.context()))
         window.request_repaint_at(std::chrono::steady_clock::now() +
                                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(

@@ -88,8 +88,10 @@ float right_width(const RightButtons& b, const std::string& ports_caption) {
 std::optional<snippets::SnippetPick> snippets_button(const SnippetSource& source) {
     const UiPalette p = ui_palette();
     const ImGuiID popup = ImGui::GetID("snippets");
-    if (secondary_button(tr("⚡ Сниппеты…")).clicked) ImGui::OpenPopupEx(popup);
+    const Response button = secondary_button(tr("⚡ Сниппеты…"));
+    if (button.clicked) ImGui::OpenPopupEx(popup);
     std::optional<snippets::SnippetPick> pick;
+    place_dropdown(popup, button.rect);
     if (ImGui::BeginPopupEx(popup, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                        ImGuiWindowFlags_NoSavedSettings)) {
         pick = snippets::show_snippet_picker(*source.search, source.snippets, source.connected_sessions,

@@ -1,6 +1,7 @@
 // Painting the terminal grid: merged backgrounds, text runs, underlines,
 // the cursor and the scroll indicator.
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,7 +9,10 @@
 #include "terminal/utf8.hpp"
 #include "ui/session/cell_color.hpp"
 #include "ui/session/terminal_view_parts.hpp"
+#include "ui/platform/texture_store.hpp"
 #include "ui/style/im_color.hpp"
+#include "ui/terminal_glyphs/box_drawing.hpp"
+#include "ui/terminal_glyphs/glyph_cache.hpp"
 
 namespace skelvane::ui::term_view {
 
@@ -17,15 +21,26 @@ namespace {
 // Share the faint foreground moves towards the background.
 constexpr float kFaint = 0.4f;
 
-struct TextRun {
-    ImVec2 at;
-    int line = 0;
-    int end_column = 0;  // one past its last cell
+// One cell's character (and its marks), asked of the glyph cache while the
+// cells are scanned and drawn after the cursor.
+struct CellGlyph {
+    ImVec2 at;  // the cell's top left, points
+    GlyphId glyph;
     Rgba color;
-    bool bold = false;
-    bool ascii = false;
-    std::string text;
 };
+
+// A box drawing or block character, drawn as geometry.
+struct CellShape {
+    ImVec2 at;
+    char32_t ch;
+    Rgba color;
+};
+
+// Marks that change how a character looks without a glyph of their own.
+bool is_invisible_mark(char32_t c) {
+    return (c >= 0x200B && c <= 0x200F) || (c >= 0x2060 && c <= 0x2064) || (c >= 0xFE00 && c <= 0xFE0F) ||
+           c == 0xFEFF;
+}
 
 struct Stroke {
     ImVec2 from;
@@ -61,32 +76,53 @@ public:
         bg_ = false;
     }
 
-    void glyph(int line, int column, int width, const terminal::Cell& cell, std::u32string_view marks, Rgba color,
-               bool bold) {
-        const bool ascii = cell.ch >= 0x21 && cell.ch <= 0x7E && marks.empty();
-        if (ascii && !runs_.empty()) {
-            TextRun& last = runs_.back();
-            if (last.ascii && last.line == line && last.end_column == column && last.color == color &&
-                last.bold == bold) {
-                last.text += static_cast<char>(cell.ch);
-                last.end_column = column + width;
-                return;
-            }
+    void glyph(int line, int column, int width, const terminal::Cell& cell, std::u32string_view marks, Rgba color) {
+        const ImVec2 at = cell_origin(line, column);
+        if (is_drawn_as_geometry(cell.ch) && marks.empty()) {
+            shapes_.push_back({at, cell.ch, color});
+            return;
         }
-        TextRun run{cell_origin(line, column), line, column + width, color, bold, ascii, {}};
-        terminal::append_utf8(run.text, cell.ch);
-        for (char32_t mark : marks) terminal::append_utf8(run.text, mark);
-        runs_.push_back(std::move(run));
+        GlyphCache& cache = terminal_glyph_cache();
+        const float pixels = geometry_.font_size * geometry_.pixels_per_point;
+        const GlyphStyle style =
+            glyph_style(cell.has(terminal::CellFlags::bold), cell.has(terminal::CellFlags::italic));
+        const bool emoji = marks.find(U'\uFE0F') != std::u32string_view::npos;
+        if (GlyphId id = cache.glyph(cell.ch, style, width, pixels, emoji); id != kNoGlyph)
+            glyphs_.push_back({at, id, color});
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            // A joiner's next character belongs to a sequence drawn as its
+            // first picture.
+            if (marks[i] == 0x200D) ++i;
+            if (i >= marks.size() || marks[i] == 0x200D || is_invisible_mark(marks[i])) continue;
+            if (GlyphId id = cache.glyph(marks[i], style, width, pixels); id != kNoGlyph)
+                glyphs_.push_back({at, id, color});
+        }
     }
 
     void stroke(ImVec2 from, float width, Rgba color) { strokes_.push_back({from, width, color}); }
 
-    void draw_runs() {
-        for (const TextRun& run : runs_) {
-            const FontSelection& font = run.bold ? geometry_.bold : geometry_.mono;
-            painter_.AddText(font.font, font.size, run.at, im_color(run.color), run.text.data(),
-                             run.text.data() + run.text.size());
+    void draw_glyphs() {
+        TextureStore* store = texture_store();
+        if (store && !glyphs_.empty()) {
+            GlyphCache& cache = terminal_glyph_cache();
+            const float ppp = geometry_.pixels_per_point;
+            painter_.PushTextureID(cache.sync(*store));
+            for (const CellGlyph& g : glyphs_) {
+                const PlacedGlyph placed = cache.placed(g.glyph);
+                if (placed.width <= 0) continue;
+                // Whole pixels: the bitmap is drawn one texel a pixel.
+                const ImVec2 min((std::round(g.at.x * ppp) + placed.left) / ppp,
+                                 (std::round(g.at.y * ppp) + placed.top) / ppp);
+                const ImVec2 max(min.x + placed.width / ppp, min.y + placed.height / ppp);
+                painter_.PrimReserve(6, 4);
+                painter_.PrimRectUV(min, max, placed.uv0, placed.uv1,
+                                    placed.colour ? IM_COL32_WHITE : im_color(g.color));
+            }
+            painter_.PopTextureID();
         }
+        for (const CellShape& shape : shapes_)
+            draw_geometry_glyph(painter_, shape.ch, shape.at, geometry_.cell, im_color(shape.color),
+                                geometry_.pixels_per_point);
     }
     void draw_strokes() {
         for (const Stroke& s : strokes_)
@@ -99,7 +135,8 @@ private:
     bool bg_ = false;
     int bg_line_ = 0, bg_start_ = 0, bg_end_ = 0;
     Rgba bg_color_;
-    std::vector<TextRun> runs_;
+    std::vector<CellGlyph> glyphs_;
+    std::vector<CellShape> shapes_;
     std::vector<Stroke> strokes_;
 };
 
@@ -123,6 +160,7 @@ void paint(ImDrawList& painter, const Session& session, const Geometry& geometry
     const bool filled_block = cursor_shown && focused && cursor.shape == terminal::CursorShape::Block;
     const Rgba cursor_color = table.cursor ? rgb(table.cursor->r, table.cursor->g, table.cursor->b) : rgb_hex(theme.cursor);
 
+    terminal_glyph_cache().begin_frame();
     Painter p(painter, geometry);
     for (int row = 0; row < geometry.rows; ++row) {
         const terminal::LineView line = term.visible_line(row);
@@ -145,7 +183,7 @@ void paint(ImDrawList& painter, const Session& session, const Geometry& geometry
             const bool under_cursor = filled_block && row == cursor_row && column == cursor_column;
             const Rgba ink = under_cursor ? term_bg : fg;
             if (cell.ch != 0 && cell.ch != U' ' && !(fg == bg))
-                p.glyph(row, column, width, cell, line.marks_at(static_cast<std::size_t>(column)), ink, bold);
+                p.glyph(row, column, width, cell, line.marks_at(static_cast<std::size_t>(column)), ink);
 
             const float cell_width = geometry.cell.x * static_cast<float>(width);
             const ImVec2 origin = p.cell_origin(row, column);
@@ -177,7 +215,7 @@ void paint(ImDrawList& painter, const Session& session, const Geometry& geometry
                 break;
         }
     }
-    p.draw_runs();
+    p.draw_glyphs();
     p.draw_strokes();
 
     // Scroll indicator while scrolled back.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ui/session/terminal_view_parts.hpp"
+#include "ui/terminal_glyphs/glyph_cache.hpp"
 
 namespace skelvane::ui {
 
@@ -23,9 +24,9 @@ int cells_in(float value, float step, int minimum) {
     return static_cast<int>(n);
 }
 
-ImVec2 cell_size_of(const FontSelection& mono) {
-    const float scale = mono.size / mono.font->FontSize;
-    return ImVec2(mono.font->GetCharAdvance(U'M') * scale, mono.size);
+ImVec2 cell_size_of(float font_size, float pixels_per_point) {
+    const CellMetrics grid = terminal_glyph_cache().metrics(font_size * pixels_per_point);
+    return ImVec2(grid.width / pixels_per_point, grid.height / pixels_per_point);
 }
 
 // The keyboard belongs to the view while it is the toolkit's active item.
@@ -190,6 +191,12 @@ void select_with_mouse(Session& session, const Geometry& geometry, bool hovered,
 
 namespace term_view {
 
+float pixels_per_point() {
+    if (!ImGui::GetCurrentContext()) return 1.0f;
+    const float scale = ImGui::GetIO().DisplayFramebufferScale.x;
+    return scale > 0.0f ? scale : 1.0f;
+}
+
 PointerCell cell_at(const Geometry& geometry, ImVec2 point) {
     const float x = (point.x - geometry.grid_origin.x) / geometry.cell.x;
     const float y = (point.y - geometry.grid_origin.y) / geometry.cell.y;
@@ -202,7 +209,7 @@ PointerCell cell_at(const Geometry& geometry, ImVec2 point) {
 
 }  // namespace term_view
 
-ImVec2 terminal_cell_size(float font_size) { return cell_size_of(font_of(FontFamily::Monospace, font_size)); }
+ImVec2 terminal_cell_size(float font_size) { return cell_size_of(font_size, pixels_per_point()); }
 
 TermViewOutput draw_terminal(Session& session, const TermViewSettings& settings) {
     TermViewOutput out;
@@ -212,9 +219,9 @@ TermViewOutput draw_terminal(Session& session, const TermViewSettings& settings)
 
     // 1. Size.
     Geometry geometry;
-    geometry.mono = font_of(FontFamily::Monospace, settings.font_size);
-    geometry.bold = font_of(FontFamily::MonoBold, settings.font_size);
-    geometry.cell = cell_size_of(geometry.mono);
+    geometry.font_size = settings.font_size;
+    geometry.pixels_per_point = pixels_per_point();
+    geometry.cell = cell_size_of(geometry.font_size, geometry.pixels_per_point);
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const ImVec2 size(std::max(avail.x, 2 * geometry.cell.x), std::max(avail.y, geometry.cell.y));
     const ImGuiID id = ImGui::GetID("terminal-view");

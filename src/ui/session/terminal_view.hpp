@@ -2,7 +2,8 @@
 // The widget that shows a session's terminal and turns the user's keyboard
 // and mouse into bytes for the shell, selections, copies, scrolling and font
 // zoom requests. It paints the grid itself, every frame: merged backgrounds,
-// text runs, underlines, the cursor and a scroll indicator.
+// glyphs from the terminal's own glyph cache, underlines, the cursor and a
+// scroll indicator.
 #include <cstdint>
 #include <optional>
 #include <string>

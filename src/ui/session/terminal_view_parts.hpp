@@ -5,7 +5,6 @@
 
 #include "style/themes.hpp"
 #include "terminal/key_encoder.hpp"
-#include "ui/fonts/font_selection.hpp"
 #include "ui/session/terminal_view.hpp"
 
 namespace skelvane::ui::term_view {
@@ -14,11 +13,14 @@ struct Geometry {
     ImRect view;
     ImVec2 grid_origin;  // top left of cell (0, 0)
     ImVec2 cell;         // width, height
-    FontSelection mono;
-    FontSelection bold;
+    float font_size = 14.0f;        // points
+    float pixels_per_point = 1.0f;  // the framebuffer's scale
     int columns = 2;
     int rows = 1;
 };
+
+// The framebuffer pixels of a point in the current context.
+float pixels_per_point();
 
 struct PointerCell {
     int column = 0;

@@ -48,7 +48,7 @@ std::optional<session::Notice> files_actions_bar(FilesViewState& view, config::S
     const Response create_button = secondary_button(create);
     attach_tooltip(create_button, tr("Создать папку или файл"));
     if (create_button.clicked) ImGui::OpenPopup("files-create-menu");
-    if (begin_popup("files-create-menu")) {
+    if (begin_dropdown_menu("files-create-menu", create_button.rect)) {
         create_menu(view);
         ImGui::EndPopup();
     }

@@ -53,7 +53,7 @@ void filter_bar(FilesViewState& view, config::Settings& settings) {
     const Response button = secondary_button(label + "##sort-menu");
     attach_tooltip(button, tr("Сортировка"));
     if (button.clicked) ImGui::OpenPopup("sort-menu");
-    if (begin_popup("sort-menu")) {
+    if (begin_dropdown_menu("sort-menu", button.rect)) {
         sort_menu(settings);
         ImGui::EndPopup();
     }

@@ -22,7 +22,7 @@ std::optional<session::Notice> upload_menu_button(FilesViewState& view, bool nar
     attach_tooltip(button, tr("Загрузить на сервер"));
     if (button.clicked) ImGui::OpenPopup("upload-menu");
     std::optional<bool> folder;
-    if (begin_popup("upload-menu")) {
+    if (begin_dropdown_menu("upload-menu", button.rect)) {
         if (ImGui::MenuItem(tr("📄 Файлы…").c_str())) folder = false;
         if (ImGui::MenuItem(tr("📁 Папку…").c_str())) folder = true;
         ImGui::EndPopup();

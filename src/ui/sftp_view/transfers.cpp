@@ -14,6 +14,7 @@
 #include "session/sftp_tasks.hpp"
 #include "sftp/download.hpp"
 #include "sftp/paths.hpp"
+#include "ui/memory/temp_memory.hpp"
 
 namespace skelvane::ui {
 
@@ -38,7 +39,8 @@ sftp::Transfer& add_row(FilesViewState& view, std::string label, bool is_upload)
 std::optional<session::Notice> open_picker(FilesViewState& view, TransferPicker picker,
                                            platform::OpenFileRequest request) {
     if (view.picker) return std::nullopt;
-    auto dialog = platform::OpenFileDialog::open(request);
+    // Its answer wakes the window, which polls it in the frame.
+    auto dialog = platform::OpenFileDialog::open(request, waker());
     if (!dialog) return session::Notice{dialog.error().render(), true};
     picker.dialog = std::make_shared<platform::OpenFileDialog>(std::move(*dialog));
     view.picker = std::move(picker);

@@ -10,6 +10,7 @@
 #include <imgui_internal.h>
 
 #include "ui/platform/ui_context.hpp"
+#include "ui/terminal_glyphs/glyph_cache.hpp"
 
 namespace skelvane::ui::testing {
 namespace {
@@ -49,6 +50,18 @@ bool inside_triangle(ImVec2 a, ImVec2 b, ImVec2 c, ImVec2 p) {
     bool negative = d1 < 0 || d2 < 0 || d3 < 0;
     bool positive = d1 > 0 || d2 > 0 || d3 > 0;
     return !(negative && positive);
+}
+
+// The vertices of a draw list that its commands draw with `texture`.
+std::vector<bool> vertices_of_texture(const ImDrawList& list, ImTextureID texture) {
+    std::vector<bool> marked(static_cast<std::size_t>(list.VtxBuffer.Size), false);
+    if (!texture) return marked;
+    for (const ImDrawCmd& command : list.CmdBuffer) {
+        if (command.UserCallback || command.GetTexID() != texture) continue;
+        for (unsigned int k = 0; k < command.ElemCount; ++k)
+            marked[command.VtxOffset + list.IdxBuffer[static_cast<int>(command.IdxOffset + k)]] = true;
+    }
+    return marked;
 }
 
 }  // namespace
@@ -175,11 +188,54 @@ std::vector<DrawnText> drawn_texts(ImGuiContext& context) {
     const float global_scale = ImGui::GetIO().FontGlobalScale;
     std::vector<DrawnText> runs;
 
+    const GlyphCache& terminal = terminal_glyph_cache();
     for (int list = 0; list < data.CmdListsCount; ++list) {
         const ImVector<ImDrawVert>& vertices = data.CmdLists[list]->VtxBuffer;
+        const std::vector<bool> terminal_vertices = vertices_of_texture(*data.CmdLists[list], terminal.texture());
         bool open = false;  // the last run can take the next glyph
-        float expected_pen = 0.0f, run_line_top = 0.0f, scale = 0.0f;
+        float expected_pen = 0.0f, run_line_top = 0.0f, scale = 0.0f, last_pen = 0.0f;
         for (int i = 0; i + 3 < vertices.Size;) {
+            if (terminal_vertices[static_cast<std::size_t>(i)]) {
+                // The terminal's glyphs: a run is made of cells, from the
+                // first cell's top left to the last cell's bottom right.
+                const ImDrawVert& top_left = vertices[i];
+                const ImDrawVert& bottom_right = vertices[i + 2];
+                auto glyph = terminal.describe(terminal.texture(), top_left.uv);
+                if (!glyph || !same_uv(bottom_right.uv, glyph->placed.uv1)) {
+                    open = false;
+                    ++i;
+                    continue;
+                }
+                const float glyph_scale = (bottom_right.pos.x - top_left.pos.x) / glyph->placed.width;
+                const float pen = top_left.pos.x - glyph->placed.left * glyph_scale;
+                const float top = top_left.pos.y - glyph->placed.top * glyph_scale;
+                const float space = glyph->cell_width * glyph_scale;
+                const float gap = pen - expected_pen;
+                const bool same_line = open && runs.back().font == nullptr && runs.back().colour == top_left.col &&
+                                       std::fabs(top - run_line_top) < 0.5f;
+                if (same_line && std::fabs(pen - last_pen) < 0.5f) {
+                    append_utf8(runs.back().text, glyph->codepoint);  // a mark on the last cell
+                    i += 4;
+                    continue;
+                }
+                const ImVec2 cell_min(pen, top);
+                const ImVec2 cell_max(pen + glyph->advance * glyph_scale, top + glyph->cell_height * glyph_scale);
+                if (!(same_line && gap > -0.5f && gap < 8 * space)) {
+                    const float ascent = glyph->ascent * glyph_scale, height = glyph->cell_height * glyph_scale;
+                    runs.push_back({"", cell_min, cell_max, top_left.col, nullptr, height, top + ascent, ascent, height});
+                } else {
+                    for (int n = static_cast<int>(std::lround(gap / space)); n > 0; --n) runs.back().text += ' ';
+                }
+                DrawnText& run = runs.back();
+                append_utf8(run.text, glyph->codepoint);
+                run.max = ImVec2(std::max(run.max.x, cell_max.x), std::max(run.max.y, cell_max.y));
+                open = true;
+                expected_pen = cell_max.x;
+                last_pen = pen;
+                run_line_top = top;
+                i += 4;
+                continue;
+            }
             auto found = index.find(uv_key(vertices[i].uv));
             if (found == index.end() ||
                 !same_uv(vertices[i + 2].uv, {found->second.glyph->U1, found->second.glyph->V1})) {
@@ -256,6 +312,15 @@ std::optional<ImU32> HeadlessUi::fill_colour_at(ImVec2 point) const {
         }
     }
     return colour;
+}
+
+std::optional<ImRect> HeadlessUi::popup_rect() const {
+    draw_data();
+    const ImGuiContext& g = *context_;
+    if (g.OpenPopupStack.empty()) return std::nullopt;
+    const ImGuiWindow* window = g.OpenPopupStack.back().Window;
+    if (!window || !window->Active || window->Hidden) return std::nullopt;
+    return window->Rect();
 }
 
 ImRect HeadlessUi::fill_extent(ImVec2 point) const {

@@ -42,8 +42,8 @@ struct DrawnText {
     ImVec2 min;        // top left of the first glyph's box
     ImVec2 max;        // bottom right of the last glyph's box
     ImU32 colour = 0;
-    const ImFont* font = nullptr;
-    float size = 0.0f;      // points
+    const ImFont* font = nullptr;  // null: the terminal's own glyphs (min and max are cells)
+    float size = 0.0f;             // points
     float baseline = 0.0f;  // where the glyphs stand, for lining texts up
     float ascent = 0.0f;    // the font's, from the top of the line to the baseline
     float line_height = 0.0f;
@@ -66,6 +66,7 @@ public:
     };
     ImTextureID upload(const RgbaImage& image, const TextureOptions& options) override;
     void release(ImTextureID texture) override;
+    void update_rows(ImTextureID, const RgbaImage&, int, int) override {}
     const std::vector<Upload>& uploads() const { return uploads_; }
     std::size_t live() const { return live_; }
 
@@ -128,6 +129,8 @@ public:
     std::optional<DrawnText> find_exact(std::string_view text) const;
     // The colour of the topmost solid fill covering `point`, text excluded.
     std::optional<ImU32> fill_colour_at(ImVec2 point) const;
+    // Where the topmost open pop-up (menu, drop-down) was shown, if it was.
+    std::optional<ImRect> popup_rect() const;
     // How far the colour at `point` reaches left, right, up and down (in
     // half points): the extent of a box or frame painted there.
     ImRect fill_extent(ImVec2 point) const;

@@ -96,4 +96,27 @@ void close_popup_on_escape() {
     if (topmost && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) ImGui::CloseCurrentPopup();
 }
 
+void place_dropdown(ImGuiID popup, const ImRect& button) {
+    if (!ImGui::IsPopupOpen(popup, ImGuiPopupFlags_None)) return;
+    // The name the toolkit gives a pop-up's window.
+    char name[20];
+    ImFormatString(name, IM_ARRAYSIZE(name), "##Popup_%08x", popup);
+    ImGuiWindow* window = ImGui::FindWindowByName(name);
+    if (!window || !window->WasActive) {
+        // Its first frame: the toolkit measures it unseen, so any place will do.
+        ImGui::SetNextWindowPos(button.GetBL());
+        return;
+    }
+    const ImVec2 size = ImGui::CalcWindowNextAutoFitSize(window);
+    ImGuiDir direction = ImGuiDir_Down;
+    ImGui::SetNextWindowPos(ImGui::FindBestWindowPosForPopupEx(button.GetBL(), size, &direction,
+                                                               ImGui::GetPopupAllowedExtentRect(window), button,
+                                                               ImGuiPopupPositionPolicy_ComboBox));
+}
+
+bool begin_dropdown_menu(const char* id, const ImRect& button) {
+    place_dropdown(ImGui::GetID(id), button);
+    return begin_popup(id);
+}
+
 }  // namespace skelvane::ui

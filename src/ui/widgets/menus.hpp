@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "ui/widgets/response.hpp"
 
@@ -31,5 +32,13 @@ bool begin_combo(const char* label, const char* preview);
 // Called inside an open pop-up: Escape closes it when no pop-up of its own
 // is open above it, as a click outside would.
 void close_popup_on_escape();
+
+// A pop-up opened by a button drops down from it: under the button with the
+// left edges aligned, or the right edges when it would leave the window
+// that way, and above the button when there is no room below. Call it just
+// before beginning the pop-up `popup`, every frame.
+void place_dropdown(ImGuiID popup, const ImRect& button);
+// A menu (begin_popup) dropping down from `button`.
+bool begin_dropdown_menu(const char* id, const ImRect& button);
 
 }  // namespace skelvane::ui

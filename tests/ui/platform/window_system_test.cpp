@@ -121,6 +121,8 @@ TEST_F(WindowSystemTest, EventsGoOnlyToTheWindowTheyNameAndSetThePointerInPoints
     close.window.windowID = first.id();
     SDL_PushEvent(&close);
     system_->pump_events(0ms);
+    system_->draw_window(first, [](NativeWindow&) {});
+    system_->draw_window(second, [](NativeWindow&) {});
 
     EXPECT_EQ(second.context()->IO.MousePos.x, 50.0f);
     EXPECT_EQ(second.context()->IO.MousePos.y, 60.0f);
@@ -144,6 +146,7 @@ TEST_F(WindowSystemTest, ZoomScalesPointsToPixelsWithFontsBakedAtTheZoomedSize) 
 
     push_motion(window.id(), 50, 60);
     system_->pump_events(0ms);
+    system_->draw_window(window, [](NativeWindow&) {});
     EXPECT_EQ(io.MousePos.x, 25.0f);
     EXPECT_EQ(io.MousePos.y, 30.0f);
 }
@@ -243,6 +246,69 @@ TEST_F(WindowSystemTest, AKeyBurstKeepsItsOrderAndModifiers) {
     EXPECT_EQ(seen[1].text, "x");
     EXPECT_EQ(seen[2].key, SDL_SCANCODE_RETURN);
     EXPECT_EQ(seen[2].text, "");
+}
+
+void push_button(Uint32 window_id, int x, int y, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.windowID = window_id;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = x;
+    event.button.y = y;
+    SDL_PushEvent(&event);
+}
+
+// A click whose press and release arrive together (a tablet, a remote
+// desktop) opens a pop-up, and keys typed at once after it go to the field
+// the pop-up shows: the loop draws until the picture settles, with no
+// further event, and hands the keys over only then.
+TEST_F(WindowSystemTest, AClickAndTheKeysAfterItReachWhatTheClickOpenedWithoutFurtherEvents) {
+    NativeWindow& window = open(320, 200);
+    std::string typed;
+    int keys_outside = 0;
+    bool menu_drawn = false;
+    auto draw = [&](NativeWindow&) {
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize({320, 200});
+        ImGui::Begin("scene", nullptr, ImGuiWindowFlags_NoDecoration);
+        if (ImGui::Button("Open", {100, 40})) ImGui::OpenPopup("menu");
+        // What the list behind would take: a key while no field has the keyboard.
+        if (!ImGui::GetIO().WantTextInput && ImGui::IsKeyPressed(SDL_SCANCODE_X, false)) ++keys_outside;
+        menu_drawn = false;
+        if (ImGui::BeginPopup("menu")) {
+            static char buffer[32];
+            if (ImGui::IsWindowAppearing()) {
+                buffer[0] = 0;
+                ImGui::SetKeyboardFocusHere();
+            }
+            ImGui::InputText("##field", buffer, sizeof buffer);
+            typed = buffer;
+            menu_drawn = !ImGui::GetCurrentWindow()->Hidden;
+            ImGui::EndPopup();
+        }
+        ImGui::End();
+    };
+    while (window.wants_frame()) {
+        system_->pump_events(0ms);
+        system_->draw_windows(draw);
+    }
+    const Uint32 id = window.id();
+    push_motion(id, 50, 20);
+    push_button(id, 50, 20, true);
+    push_button(id, 50, 20, false);
+    push_key(id, SDL_SCANCODE_X, true, KMOD_NONE);
+    push_text(id, "x");
+    push_key(id, SDL_SCANCODE_X, false, KMOD_NONE);
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    // Only what the window asks for itself: it stops once nothing changes.
+    do {
+        system_->pump_events(0ms);
+        system_->draw_windows(draw);
+    } while (window.wants_frame() && std::chrono::steady_clock::now() < deadline);
+    EXPECT_TRUE(menu_drawn);
+    EXPECT_EQ(typed, "x");
+    EXPECT_EQ(keys_outside, 0);
 }
 
 // A view that moves while nothing happens (live counters) asks for a frame

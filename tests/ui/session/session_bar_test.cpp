@@ -120,6 +120,25 @@ TEST(SessionBar, EscapeClosesTheSnippetsAndPortsDropDowns) {
     }
 }
 
+TEST(SessionBar, TheSnippetsAndPortsDropDownsOpenUnderTheirButtonsAndCoverNoOther) {
+    for (const std::string& label : {tr("⚡ Сниппеты…"), tr("🔀 Порты")}) {
+        SCOPED_TRACE(label);
+        BarRig rig;
+        rig.session.state = connection_state::Connected{};
+        rig.frames(2);
+        const auto button = rig.ui.find_text(label);
+        ASSERT_TRUE(button);
+        const ImRect bar_button = rig.ui.fill_extent(button->centre());
+        rig.ui.click(button->centre(), rig.draw());
+        rig.frames(2);
+        const auto popup = rig.ui.popup_rect();
+        ASSERT_TRUE(popup);
+        EXPECT_NEAR(popup->Min.y, bar_button.Max.y, 1.0f);
+        for (const std::string& other : {tr("⚡ Сниппеты…"), tr("🔀 Порты"), tr("Отключиться")})
+            EXPECT_FALSE(popup->Overlaps(rig.ui.fill_extent(rig.ui.find_text(other)->centre()))) << other;
+    }
+}
+
 TEST(SessionBar, TheSearchWalksThroughMatchesAndClosesBackToTheTerminal) {
     BarRig rig;
     rig.session.state = connection_state::Connected{};

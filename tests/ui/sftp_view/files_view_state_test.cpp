@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "i18n/i18n.hpp"
+#include "ui/sftp_view/actions_bar.hpp"
 #include "ui/sftp_view/apply_sftp_event.hpp"
 #include "ui/sftp_view/files_view.hpp"
 #include "ui/sftp_view/main_view.hpp"
@@ -194,6 +195,29 @@ TEST_F(ViewRig, TheBreadcrumbsSeparatorsStandOnTheSegmentsBaseline) {
         EXPECT_NEAR(run.baseline, current->baseline, 0.5f) << run.text;
     }
     EXPECT_GE(separators, 1);
+}
+
+TEST_F(ViewRig, TheToolbarMenusDropDownUnderTheirButtons) {
+    config::Settings settings;
+    testing::HeadlessUi ui;
+    auto draw = [&] { testing::in_window([&] { files_actions_bar(view, settings, false); }, {1200, 760}); };
+    ui.frames(2, draw);
+    for (const std::string& label : {tr("Сортировка: {key} {arrow}", {{"key", sort_key_label(settings.sftp_sort)},
+                                                                       {"arrow", "⬆"}}),
+                                     tr("+ Создать"), tr("⬆ Загрузить")}) {
+        SCOPED_TRACE(label);
+        const auto text = ui.find_exact(label);
+        ASSERT_TRUE(text);
+        const ImRect button = ui.fill_extent(text->centre());
+        ui.click(text->centre(), draw);
+        ui.frames(2, draw);
+        const auto popup = ui.popup_rect();
+        ASSERT_TRUE(popup);
+        EXPECT_NEAR(popup->Min.y, button.Max.y, 1.0f);
+        EXPECT_LE(std::min(std::fabs(popup->Min.x - button.Min.x), std::fabs(popup->Max.x - button.Max.x)), 1.0f)
+            << "aligned with an edge of the button";
+        ui.press(SDL_SCANCODE_ESCAPE, draw);
+    }
 }
 
 TEST(EntrySelection, ClicksAndModifiers) {

@@ -110,5 +110,47 @@ TEST(Popup, MenusAndPopupsHaveAnInnerMarginOfEight) {
     EXPECT_EQ(window_padding.x, 18.0f) << "other windows keep theirs";
 }
 
+TEST(Dropdown, OpensUnderItsButtonOrAboveWhenThereIsNoRoomBelow) {
+    struct Case {
+        const char* where;
+        ImVec2 button_at;
+        bool below;
+        bool right_aligned;
+    };
+    for (const Case& c : {Case{"top left", {40, 40}, true, false}, Case{"top right", {1100, 40}, true, true},
+                          Case{"bottom left", {40, 700}, false, false}, Case{"bottom right", {1100, 700}, false, true}}) {
+        SCOPED_TRACE(c.where);
+        testing::HeadlessUi ui;
+        Response button;
+        auto draw = [&] {
+            in_window(
+                [&] {
+                    ImGui::SetCursorScreenPos(c.button_at);
+                    button = allocate(ImGui::GetID("open"), {80, 32}, Sense::Click);
+                    if (button.clicked) ImGui::OpenPopup("menu");
+                    if (begin_dropdown_menu("menu", button.rect)) {
+                        for (const char* item : {"Name", "Size", "Modified", "Kind", "Permissions"})
+                            ImGui::MenuItem(item);
+                        ImGui::EndPopup();
+                    }
+                },
+                {1200, 760});
+        };
+        ui.frame(draw);
+        ui.click(button.rect.GetCenter(), draw);
+        ui.frames(2, draw);
+        const auto popup = ui.popup_rect();
+        ASSERT_TRUE(popup);
+        if (c.below)
+            EXPECT_EQ(popup->Min.y, button.rect.Max.y);
+        else
+            EXPECT_EQ(popup->Max.y, button.rect.Min.y);
+        if (c.right_aligned)
+            EXPECT_EQ(popup->Max.x, button.rect.Max.x);
+        else
+            EXPECT_EQ(popup->Min.x, button.rect.Min.x);
+    }
+}
+
 }  // namespace
 }  // namespace skelvane::ui
