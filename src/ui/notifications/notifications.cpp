@@ -49,14 +49,33 @@ FrameStyle toast_frame(const UiPalette& p) {
     };
 }
 
+const char* toast_icon(const Toast& toast) { return toast.error ? "⚠" : "✔"; }
+FontSelection icon_font() { return font_of(FontFamily::Proportional, 15.0f); }
+
+// The row of icon and message is at most 340 points wide; the message wraps
+// in what the icon leaves of it.
+float message_room(const Toast& toast) {
+    return std::max(1.0f, TOAST_TEXT_WIDTH - text_size(icon_font(), toast_icon(toast)).x - ImGui::GetStyle().ItemSpacing.x);
+}
+
+// The width of a toast's frame, its margins included.
+float toast_width(const Toast& toast, const UiPalette& p) {
+    const Margin margin = toast_frame(p).inner_margin;
+    const float message = ImGui::CalcTextSize(toast.message.data(), toast.message.data() + toast.message.size(), false,
+                                              message_room(toast))
+                              .x;
+    return margin.left + text_size(icon_font(), toast_icon(toast)).x + ImGui::GetStyle().ItemSpacing.x +
+           std::min(message, message_room(toast)) + margin.right;
+}
+
 // One toast's frame with its icon and message; true when clicked.
 bool draw_toast(const Toast& toast, const UiPalette& p, float opacity, std::size_t index) {
     ImGui::PushID(static_cast<int>(index));
     ImGui::PushStyleVar(ImGuiStyleVar_Alpha, opacity);
     const Response frame = framed(toast_frame(p), [&] {
-        label(toast.error ? "⚠" : "✔", font_of(FontFamily::Proportional, 15.0f), toast.error ? p.danger : p.success);
+        label(toast_icon(toast), icon_font(), toast.error ? p.danger : p.success);
         ImGui::SameLine();
-        const float wrap = ImGui::GetCursorPosX() + std::max(1.0f, TOAST_TEXT_WIDTH - ImGui::GetCursorPosX());
+        const float wrap = ImGui::GetCursorPosX() + message_room(toast);
         ImGui::PushTextWrapPos(wrap);
         ImGui::PushStyleColor(ImGuiCol_Text, im_vec4(p.text));
         ImGui::TextUnformatted(toast.message.data(), toast.message.data() + toast.message.size());
@@ -117,8 +136,13 @@ ToastsDrawn show_toasts(ToastList& toasts, const ToastArea& area, ToastClock::ti
 
     std::optional<std::size_t> dismissed;
     const std::size_t first = toasts.size() > TOASTS_SHOWN ? toasts.size() - TOASTS_SHOWN : 0;
+    // The stack keeps one right edge: each toast stands at the right of the
+    // widest one.
+    float stack_width = 0.0f;
+    for (std::size_t i = first; i < toasts.size(); ++i) stack_width = std::max(stack_width, toast_width(toasts[i], p));
     for (std::size_t i = first; i < toasts.size(); ++i) {
         const Toast& toast = toasts[i];
+        ImGui::SetCursorPosX(stack_width - toast_width(toast, p));
         const double age = std::chrono::duration<double>(now - toast.created).count();
         const float opacity = toast_opacity(age, toast.error);
         if (opacity < 1.0f) request_repaint();

@@ -142,6 +142,24 @@ TEST(ShowToasts, SitAboveTheFilesBarWhenTheActiveSessionShowsItsFiles) {
     }
 }
 
+TEST(ShowToasts, StackedToastsShareOneRightEdge) {
+    ToastRig rig;
+    const std::vector<std::string> messages{
+        "Saved", "Could not connect to db.example: connection refused",
+        "A message long enough to wrap onto a second line inside the toast's three hundred and forty points"};
+    for (const std::string& message : messages) notify(rig.toasts, {message, false}, rig.now);
+    rig.now += 1s;
+    rig.frames();
+    std::vector<float> right_edges;
+    for (const std::string& message : messages) {
+        const auto text = rig.ui.find_text(message.substr(0, 5));
+        ASSERT_TRUE(text) << message;
+        right_edges.push_back(rig.ui.fill_extent({text->min.x, text->line_middle()}).Max.x);
+    }
+    for (float edge : right_edges) EXPECT_NEAR(edge, right_edges.front(), 0.5f);
+    EXPECT_NEAR(right_edges.front(), 1200.0f - 16.0f, 1.5f) << "inside the frame's border, 16 points from the edge";
+}
+
 TEST(ShowToasts, AFadingToastAsksForTheNextFrameAndASteadyOneDoesNot) {
     ToastRig rig;
     notify(rig.toasts, {"new", false}, rig.now);
