@@ -37,7 +37,9 @@ void counting_free(void* pointer, void*) {
     std::free(block);
 }
 
-void atlas_build(benchmark::State& state, Language language) {
+// `complete`: until the language's whole repertoire is baked; otherwise
+// until setup() returns, when the interface can draw in the language.
+void atlas_build(benchmark::State& state, Language language, bool complete) {
     ImGui::SetAllocatorFunctions(counting_alloc, counting_free);
     std::size_t retained = 0, peak = 0;
     int width = 0, height = 0, glyphs = 0;
@@ -49,6 +51,7 @@ void atlas_build(benchmark::State& state, Language language) {
             state.SkipWithError(built.error().render().c_str());
             break;
         }
+        if (complete) fonts.finish();
         retained = counted.live - before;
         peak = counted.peak - before;
         width = fonts.atlas()->TexWidth;
@@ -66,12 +69,18 @@ void atlas_build(benchmark::State& state, Language language) {
 }
 
 // English stands for every Latin-script language; Russian adds nothing to it
-// but shows the source texts.
-BENCHMARK_CAPTURE(atlas_build, latin_cyrillic_english, Language::English)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(atlas_build, russian, Language::Russian)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(atlas_build, japanese, Language::Japanese)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(atlas_build, korean, Language::Korean)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(atlas_build, chinese_simplified, Language::ChineseSimplified)->Unit(benchmark::kMillisecond);
+// but shows the source texts. "shown": what a start or a language change
+// waits for; "complete": with the CJK repertoire baked in the background.
+BENCHMARK_CAPTURE(atlas_build, latin_cyrillic_english, Language::English, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(atlas_build, russian, Language::Russian, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(atlas_build, japanese_shown, Language::Japanese, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(atlas_build, japanese_complete, Language::Japanese, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(atlas_build, korean_shown, Language::Korean, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(atlas_build, korean_complete, Language::Korean, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(atlas_build, chinese_simplified_shown, Language::ChineseSimplified, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(atlas_build, chinese_simplified_complete, Language::ChineseSimplified, true)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

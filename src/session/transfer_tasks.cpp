@@ -20,6 +20,13 @@ TextResult<T> as_text(Result<T> result) {
     return std::unexpected(result.error().render());
 }
 
+// A transfer cancelled while its work failed for another reason (the
+// connection was shut down under it) ends as cancelled.
+std::string failure_text(const Error& error, const sftp::TransferProgress& progress) {
+    if (auto ok = sftp::check_cancelled(progress); !ok) return ok.error().render();
+    return error.render();
+}
+
 asio::awaitable<Status> make_staging(fs::path folder) {
     std::function<Status()> create = [&] { return files::create_staging_folder(folder); };
     co_return co_await runtime::run_blocking(std::move(create));
@@ -51,9 +58,9 @@ asio::awaitable<Result<std::vector<fs::path>>> staged_copies(std::shared_ptr<sft
 asio::awaitable<void> download_and_report(EventSink sink, std::shared_ptr<sftp::SftpClient> client, std::string remote,
                                           fs::path local, std::function<void(std::optional<std::string>)> done,
                                           std::shared_ptr<sftp::TransferProgress> progress, std::uint64_t id) {
-    auto fetched = co_await sftp::download_paths(std::move(client), std::move(remote), local, std::move(progress));
+    auto fetched = co_await sftp::download_paths(std::move(client), std::move(remote), local, progress);
     std::optional<std::string> error;
-    if (!fetched) error = fetched.error().render();
+    if (!fetched) error = failure_text(fetched.error(), *progress);
     if (done) done(error);
     events::TransferDone event{std::unexpected(std::string()), id};
     if (error)
@@ -69,12 +76,12 @@ asio::awaitable<void> upload_paths(EventSink sink, std::shared_ptr<sftp::SftpCli
                                    std::string remote_dir, std::string name,
                                    std::shared_ptr<sftp::TransferProgress> progress, std::uint64_t id,
                                    std::shared_ptr<files::StagingGuard> staging_guard) {
-    auto done = co_await sftp::upload_into(std::move(client), std::move(local), remote_dir, std::move(progress));
+    auto done = co_await sftp::upload_into(std::move(client), std::move(local), remote_dir, progress);
     events::TransferDone event{std::unexpected(std::string()), id};
     if (done)
         event.result = i18n::tr("{name} загружен в {dir}", {{"name", name}, {"dir", remote_dir}});
     else
-        event.result = std::unexpected(done.error().render());
+        event.result = std::unexpected(failure_text(done.error(), *progress));
     sink.send(std::move(event));
     staging_guard.reset();
 }

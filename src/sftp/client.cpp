@@ -452,7 +452,8 @@ asio::awaitable<Result<RemoteFile>> SftpClient::open_reply(PendingReply pending)
     co_return RemoteFile(shared_from_this(), std::move(*handle));
 }
 
-asio::awaitable<Result<std::vector<NameRecord>>> SftpClient::read_dir(std::string path) {
+asio::awaitable<Result<std::vector<NameRecord>>> SftpClient::read_dir(std::string path,
+                                                                       std::function<Status()> check) {
     auto handle = expect_string(co_await call(packet::OPENDIR, path_body(path)), packet::HANDLE, 256);
     if (!handle) co_return std::unexpected(handle.error());
     RemoteFile folder(shared_from_this(), *handle);
@@ -463,6 +464,9 @@ asio::awaitable<Result<std::vector<NameRecord>>> SftpClient::read_dir(std::strin
         if (!*names) break;
         if (all.size() + (*names)->size() > kMaxListingEntries) co_return fail(i18n::tr("слишком много записей в каталоге"));
         std::ranges::move(**names, std::back_inserter(all));
+        if (check) {
+            if (auto ok = check(); !ok) co_return std::unexpected(std::move(ok.error()));
+        }
     }
     if (auto closed = co_await folder.close(); !closed) co_return std::unexpected(closed.error());
     co_return all;

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -116,8 +117,11 @@ public:
     // The same in two steps, so that other requests can go out meanwhile.
     PendingReply open_request(std::string_view path, std::uint32_t pflags, const Attributes& attrs = {});
     asio::awaitable<Result<RemoteFile>> open_reply(PendingReply pending);
-    // OPENDIR, READDIR to the end, CLOSE.
-    asio::awaitable<Result<std::vector<NameRecord>>> read_dir(std::string path);
+    // OPENDIR, READDIR to the end, CLOSE. `check`, when given, is asked
+    // after each READDIR reply; its failure ends the listing (a cancelled
+    // transfer must not wait for a folder that keeps sending names).
+    asio::awaitable<Result<std::vector<NameRecord>>> read_dir(std::string path,
+                                                              std::function<Status()> check = {});
     asio::awaitable<Status> setstat(std::string path, Attributes attrs);
     asio::awaitable<Status> mkdir(std::string path, Attributes attrs = {});
     asio::awaitable<Status> rmdir(std::string path);

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -35,8 +36,10 @@ class SftpClient;
 inline constexpr int kMaxTreeDepth = 128;
 
 // What a download of the path counts: a file's size, the files of a folder
-// tree (links skipped).
-asio::awaitable<Result<std::uint64_t>> remote_tree_size(std::shared_ptr<SftpClient> client, std::string remote);
+// tree (links skipped). `check` is asked after each listing reply; its
+// failure ends the walk.
+asio::awaitable<Result<std::uint64_t>> remote_tree_size(std::shared_ptr<SftpClient> client, std::string remote,
+                                                        std::function<Status()> check);
 
 // `remote` to exactly `local` (the file itself, or the folder itself).
 asio::awaitable<Status> download_paths(std::shared_ptr<SftpClient> client, std::string remote,

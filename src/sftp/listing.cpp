@@ -11,8 +11,19 @@
 
 namespace skelvane::sftp {
 
-asio::awaitable<Result<std::vector<FileEntry>>> list_dir(std::shared_ptr<SftpClient> client, std::string dir) {
-    auto records = co_await client->read_dir(dir);
+asio::awaitable<Result<std::vector<FileEntry>>> list_dir(std::shared_ptr<SftpClient> client, std::string dir,
+                                                         std::function<Status()> check) {
+    bool stopped = false;
+    std::function<Status()> checked;
+    if (check) {
+        checked = [&]() -> Status {
+            auto ok = check();
+            stopped = !ok;
+            return ok;
+        };
+    }
+    auto records = co_await client->read_dir(dir, std::move(checked));
+    if (stopped) co_return std::unexpected(std::move(records.error()));
     if (!records)
         co_return std::unexpected(
             std::move(records.error()).context(i18n::tr("чтение {dir}", {{"dir", quoted_name(dir)}})));

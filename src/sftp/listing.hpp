@@ -4,6 +4,7 @@
 #include <asio/awaitable.hpp>
 
 #include <compare>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,8 +22,10 @@ class SftpClient;
 // symbolic link is stat-ed to learn whether it leads to a folder; its own
 // attributes stay. Names that are empty or hold "/" or NUL are dropped: no
 // such name can be a real entry, and each would name some other path.
-// Failure: "чтение {dir}: " and the cause.
-asio::awaitable<Result<std::vector<FileEntry>>> list_dir(std::shared_ptr<SftpClient> client, std::string dir);
+// Failure: "чтение {dir}: " and the cause. `check` as for
+// SftpClient::read_dir; its failure is returned as it is.
+asio::awaitable<Result<std::vector<FileEntry>>> list_dir(std::shared_ptr<SftpClient> client, std::string dir,
+                                                         std::function<Status()> check = {});
 
 // The text after the name's last ".", in lower case; empty without a "." or
 // when the only "." comes first (.bashrc).

@@ -47,6 +47,18 @@ TEST(ChooseSecretStore, FallsBackToMemoryWhenTheBusAddressLeadsNowhere) {
     EXPECT_EQ(**secret, "pw");
 }
 
+// No session bus named: unavailable at once, without starting a bus of our
+// own (GLib would run dbus-launch on an X display).
+TEST(ChooseSecretStore, WithoutASessionBusIsUnavailableAtOnceAndStartsNoBus) {
+    testing::TempDir runtime_dir;
+    testing::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    testing::ScopedEnv runtime("XDG_RUNTIME_DIR", runtime_dir.path().string());
+    testing::ScopedEnv display("DISPLAY", ":0");
+    auto chosen = choose_secret_store();
+    expect_memory_fallback(chosen);
+    EXPECT_NE(chosen.notice->find("no session bus"), std::string::npos) << *chosen.notice;
+}
+
 TEST(ChooseSecretStore, FallsBackToMemoryWhenNoSecretServiceIsOnTheBus) {
     testing::SecretServiceFixture bus_only(testing::SecretServiceFixture::Peers::BusOnly);
     expect_memory_fallback(choose_secret_store());

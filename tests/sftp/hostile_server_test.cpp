@@ -13,7 +13,9 @@
 #include <thread>
 
 #include "runtime/io_runtime.hpp"
+#include "fixtures/temp_dir.hpp"
 #include "sftp/client.hpp"
+#include "sftp/download.hpp"
 #include "sftp/listing.hpp"
 #include "sftp/remote_files.hpp"
 
@@ -183,10 +185,17 @@ TEST(HostileServer, AnEndedStreamFailsEveryRequest) {
     EXPECT_EQ(outcome, "канал закрыт | канал закрыт");
 }
 
-// A listing that never ends stops at its bound.
-TEST(HostileServer, AnEndlessListingIsCut) {
-    Answer endless = [](std::uint8_t type, std::uint32_t id, ssh::WireReader) {
+// A folder whose listing never ends; every other path is a folder too.
+// `on_names` is told of each listing reply sent.
+Answer endless_folder(std::function<void()> on_names = [] {}) {
+    return [on_names](std::uint8_t type, std::uint32_t id, ssh::WireReader) {
         if (type == packet::OPENDIR) return packet(packet::HANDLE, id, string_body("h"));
+        if (type == packet::STAT || type == packet::LSTAT) {
+            std::string attrs;
+            ssh::put_uint32(attrs, 0x4);  // permissions only
+            ssh::put_uint32(attrs, 040755);
+            return packet(packet::ATTRS, id, attrs);
+        }
         if (type != packet::READDIR) return packet(packet::STATUS, id, status_body(status::OK));
         std::string names;
         ssh::put_uint32(names, 100);
@@ -195,14 +204,39 @@ TEST(HostileServer, AnEndlessListingIsCut) {
             ssh::put_string(names, "");
             ssh::put_uint32(names, 0);
         }
+        on_names();
         return packet(packet::NAME, id, names);
     };
+}
+
+// A listing that never ends stops at its bound.
+TEST(HostileServer, AnEndlessListingIsCut) {
+    Answer endless = endless_folder();
     std::function<asio::awaitable<std::string>(std::shared_ptr<SftpClient>)> use =
         [](std::shared_ptr<SftpClient> c) -> asio::awaitable<std::string> {
         auto listed = co_await list_dir(c, "/d");
         co_return listed ? "success" : listed.error().render();
     };
     EXPECT_EQ(with_client(endless, use), "чтение /d: слишком много записей в каталоге");
+}
+
+// A download's size walk stops at the first listing reply after its cancel,
+// not at the listing's bound.
+TEST(HostileServer, ACancelStopsADownloadInsideAnEndlessListing) {
+    testing::TempDir local;
+    auto progress = std::make_shared<TransferProgress>();
+    int replies = 0;
+    Answer endless = endless_folder([&] {
+        if (++replies == 5) progress->cancelled = true;
+    });
+    std::function<asio::awaitable<std::string>(std::shared_ptr<SftpClient>)> use =
+        [&](std::shared_ptr<SftpClient> c) -> asio::awaitable<std::string> {
+        auto done = co_await download_paths(c, "/d", local / "d", progress);
+        co_return done ? "success" : done.error().render();
+    };
+    EXPECT_EQ(with_client(endless, use), "Отменено");
+    EXPECT_EQ(replies, 5);
+    EXPECT_TRUE(std::filesystem::is_empty(local.path()));
 }
 
 // Names that no real entry has, and that would name another path when

@@ -2,6 +2,9 @@
 // through libsecret. One item per entry, found by the attributes service and
 // account of our own schema.
 #include <libsecret/secret.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 
 #include <condition_variable>
 #include <memory>
@@ -110,19 +113,33 @@ private:
     std::thread thread_;
 };
 
+// The session bus the environment names, as GLib finds it, but never the
+// bus GLib would otherwise start for us ("autolaunch": a dbus-launch process
+// and a bus of our own, which no Secret Service is on, at the cost of a fork
+// and a wait at every start without a session).
+CredentialResult<std::string> session_bus_address() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return address;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        std::string socket = std::string(runtime) + "/bus";
+        struct stat info {};
+        if (::stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return "unix:path=" + socket;
+    }
+    return std::unexpected(std::string("no session bus: DBUS_SESSION_BUS_ADDRESS is not set and there is no "
+                                       "$XDG_RUNTIME_DIR/bus"));
+}
+
 // Our own connection rather than GLib's shared session connection: that one
 // would end the program when the bus goes away, and would never be made
 // again on a new bus.
 CredentialResult<ObjectPtr<SecretService>> open_service(GCancellable* cancellable) {
+    auto address = session_bus_address();
+    if (!address) return std::unexpected(std::move(address.error()));
     GlibError error;
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, cancellable, error.out());
-    if (!address) return error.failure();
     ObjectPtr<GDBusConnection> connection(g_dbus_connection_new_for_address_sync(
-        address,
+        address->c_str(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, cancellable, error.out()));
-    g_free(address);
     if (!connection) return error.failure();
     // Made directly on that connection; its property cache is not loaded,
     // which the calls below do not need.

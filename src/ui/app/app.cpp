@@ -1,6 +1,7 @@
 #include "ui/app/app.hpp"
 
 #include "core/log.hpp"
+#include "platform/memory.hpp"
 #include "platform/work_folder.hpp"
 #include "ui/app/app_frame.hpp"
 #include "ui/app/session_tabs.hpp"
@@ -63,6 +64,7 @@ Result<std::unique_ptr<App>> App::create(WindowSystem& windows, FontLibrary& fon
     app->started_ = started;
     app->directory_->set(0, root.id());
     app->natives_[0] = &root;
+    fonts.on_complete_ready([handle = windows.repaint_handle()] { handle.request_all(); });
     auto install_fonts = [&fonts](i18n::Language language) {
         if (auto built = fonts.setup(language, fonts.zoom()); !built) log::app()->error("{}", built.error().render());
     };
@@ -109,6 +111,8 @@ void App::before_frames() {
         first_reported_ = true;
         log::app()->info("first frame presented {} ms after start",
                          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_).count());
+        // Start-up's bursts of allocations (the fonts above all) are over.
+        platform::release_free_memory();
     }
     std::lock_guard lock(shared_->mutex);
     AppState& state = *shared_->state;
@@ -116,6 +120,9 @@ void App::before_frames() {
     // scale is installed here, before any window draws with it.
     const i18n::Language language = effective_language(state);
     const float scale = state.effective_settings().ui_scale;
+    // A CJK language's whole repertoire, baked in the background, replaces
+    // the interface texts' glyphs when it is ready.
+    if (fonts_.adopt_complete()) windows_.repaint_handle().request_all();
     if (language != state.applied_language || scale != fonts_.zoom()) {
         i18n::set_current_language(language);
         if (auto built = fonts_.setup(language, scale); !built) log::app()->error("{}", built.error().render());

@@ -156,8 +156,8 @@ TabResponse tab_button(const TabSpec& tab) {
         label_x = painted.Min.x + 28.0f;
     }
     const float label_h = text_size(font, tab.label).y;
-    draw_text(painter, font, ImVec2(label_x, painted.GetCenter().y - label_h / 2), tab.selected ? p.text : p.text_muted,
-              tab.label);
+    const Rgba ink = drag.active ? dragged_tab_label(p) : tab.selected ? p.text : p.text_muted;
+    draw_text(painter, font, ImVec2(label_x, painted.GetCenter().y - label_h / 2), ink, tab.label);
     if (close.visible && !drag.active && (close.hovered || hovered || tab.selected)) {
         if (close.hovered)
             painter.AddRectFilled(close.rect.Min, close.rect.Max, im_color(mix(p.panel, p.text, 0.15f)), 5.0f);

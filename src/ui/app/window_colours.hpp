@@ -15,4 +15,15 @@ inline Rgba tab_bar_fill(const UiPalette& p) {
             static_cast<std::uint8_t>(p.panel.b * f), 255};
 }
 
+// The label of a tab being dragged, which is painted in the accent at 60 %
+// over the bar: whichever of white, the accent's text colour and the text
+// colour reads best on it.
+inline Rgba dragged_tab_label(const UiPalette& p) {
+    const Rgba fill = mix(tab_bar_fill(p), p.accent, 0.6f);
+    Rgba best = white();
+    for (Rgba candidate : {p.accent_text, p.text})
+        if (contrast_ratio(candidate, fill) > contrast_ratio(best, fill)) best = candidate;
+    return best;
+}
+
 }  // namespace skelvane::ui::app

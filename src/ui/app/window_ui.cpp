@@ -9,6 +9,7 @@
 
 #include <imgui_internal.h>
 
+#include "core/text.hpp"
 #include "i18n/i18n.hpp"
 #include "ui/app/session_area.hpp"
 #include "ui/app/session_tabs.hpp"
@@ -357,7 +358,10 @@ std::string tab_label(std::string_view title) {
         ++characters;
     }
     if (characters < 27) return std::string(title);
-    return std::string(title.substr(0, cut)) + "…";
+    // No blank before the ellipsis: the cut ends with the last word shown.
+    const std::string_view head = title.substr(0, cut);
+    const std::string_view words = trim_white_space(head);
+    return std::string(head.substr(0, words.empty() ? 0 : words.data() + words.size() - head.data())) + "…";
 }
 
 bool takes_file_drops(const AppWindow& window) {

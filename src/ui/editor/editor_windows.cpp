@@ -45,7 +45,7 @@ void toolbar(EditorDoc& doc, const EditorRemote& remote, std::vector<std::string
     if (save_clicked || (shortcut && !doc.saving)) start_editor_save(doc, remote, false);
     ImGui::SameLine();
     Response reload = secondary_button(i18n::tr("⟳ Перечитать"));
-    if (reload.hovered) ImGui::SetTooltip("%s", i18n::tr("Загрузить файл с сервера заново").c_str());
+    if (reload.hovered) show_tooltip(i18n::tr("Загрузить файл с сервера заново"));
     if (reload.clicked) reloads.push_back(doc.path);
     if (doc.saving) {
         ImGui::SameLine();

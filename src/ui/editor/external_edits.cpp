@@ -114,7 +114,7 @@ void show_external_edits(std::vector<ExternalEdit>& edits, std::uint64_t session
             ImGui::SameLine();
             Response done = secondary_button(i18n::tr("Завершить"));
             if (done.hovered)
-                ImGui::SetTooltip("%s", i18n::tr("Прекратить отслеживание и удалить локальную копию").c_str());
+                show_tooltip(i18n::tr("Прекратить отслеживание и удалить локальную копию"));
             if (done.clicked) finish = edit.id;
             ImGui::PopID();
         }

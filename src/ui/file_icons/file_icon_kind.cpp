@@ -79,7 +79,9 @@ FileIconKind file_icon_kind(const sftp::FileEntry& entry) {
     if (auto ext = extension(name)) {
         if (auto kind = lookup(EXTENSIONS, *ext)) return *kind;
     }
-    const bool executable = entry.permissions && (*entry.permissions & 0111) != 0;
+    // A link's own mode always allows everything: it says nothing about what
+    // the link leads to (or that it leads anywhere).
+    const bool executable = !entry.is_symlink && entry.permissions && (*entry.permissions & 0111) != 0;
     return executable ? FileIconKind::Executable : FileIconKind::Other;
 }
 

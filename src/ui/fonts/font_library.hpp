@@ -3,13 +3,22 @@
 // baked into it for the interface language.
 //
 // The atlas bakes each family at a few fixed sizes (in points, times the
-// zoom). Building is costly (up to a second with CJK faces), so it happens
-// only when the language, the zoom or the set of sizes changes, and only
-// between frames: no context may be inside a frame while setup() runs.
+// zoom). Building is costly, so it happens only when the language, the zoom
+// or the set of sizes changes, and only between frames: no context may be
+// inside a frame while setup() or adopt_complete() runs.
+//
+// A CJK language's whole repertoire (for host names, file names, documents)
+// takes a CJK language up to two seconds to bake; setup() bakes the
+// interface texts' glyphs at once and the whole repertoire on a thread of its
+// own, which adopt_complete() then installs between frames.
+#include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <imgui.h>
@@ -35,16 +44,25 @@ std::vector<BakedSize> default_baked_sizes();
 class FontLibrary {
 public:
     FontLibrary();
-    ~FontLibrary();
+    ~FontLibrary();  // waits for a background bake
     FontLibrary(const FontLibrary&) = delete;
     FontLibrary& operator=(const FontLibrary&) = delete;
 
     // The atlas to pass to ImGui::CreateContext.
     ImFontAtlas* atlas() { return atlas_.get(); }
 
-    // Bakes the font set for `language` at `zoom` pixels per point. Does
-    // nothing when that set is already built and no size was added since.
+    // Bakes the font set for `language` at `zoom` pixels per point: the
+    // interface texts' glyphs now, the rest in the background. Does nothing
+    // when that set is already built and no size was added since.
     Status setup(i18n::Language language, float zoom = 1.0f);
+    // Installs the complete set once the background bake has finished; true
+    // when it did (the windows should repaint).
+    bool adopt_complete();
+    // Waits for the background bake, then installs it.
+    void finish();
+    // Called on the baking thread when a complete set is ready to adopt (at
+    // once when one already is).
+    void on_complete_ready(std::function<void()> notify);
     // Adds a size to bake for a family (the terminal's zoom); the next setup()
     // rebuilds.
     void request_size(FontFamily family, float points, bool full_cjk);
@@ -56,11 +74,18 @@ public:
     std::uint64_t generation() const { return generation_; }
 
 private:
+    struct Baked;
+    struct Background;
     Status build();
 
     std::unique_ptr<ImFontAtlas> atlas_;
     std::vector<BakedSize> sizes_ = default_baked_sizes();
     std::deque<std::vector<ImWchar>> ranges_;  // alive as long as the atlas uses them
+    std::unique_ptr<Background> background_;
+    std::vector<std::unique_ptr<Background>> abandoned_;  // outdated bakes, still running
+    std::mutex notify_mutex_;
+    std::function<void()> notify_;
+    void notify_ready();
     std::optional<i18n::Language> language_;
     float zoom_ = 1.0f;
     bool dirty_ = true;

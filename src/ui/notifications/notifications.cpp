@@ -22,7 +22,20 @@ int lifetime_seconds(bool error) { return error ? ERROR_TOAST_SECONDS : TOAST_SE
 constexpr float TOAST_TEXT_WIDTH = 340.0f;
 constexpr float EDGE_GAP = 16.0f;
 constexpr float ABOVE_FILES_BAR = 52.0f;
-constexpr auto REPAINT_INTERVAL = std::chrono::milliseconds(500);
+// The fade-out before a toast's end.
+constexpr auto FADE_OUT = std::chrono::milliseconds(400);
+
+// How long until the first toast starts to fade out or ends, which is when
+// the toasts next change on their own (a fading toast asks for each frame).
+ToastClock::duration until_next_change(const ToastList& toasts, ToastClock::time_point now) {
+    auto soonest = ToastClock::duration::max();
+    for (const Toast& toast : toasts) {
+        const ToastClock::time_point end = toast.created + std::chrono::seconds(lifetime_seconds(toast.error));
+        const ToastClock::time_point change = now < end - FADE_OUT ? end - FADE_OUT : end;
+        soonest = std::min(soonest, std::max(ToastClock::duration::zero(), change - now));
+    }
+    return soonest;
+}
 
 FrameStyle toast_frame(const UiPalette& p) {
     return FrameStyle{
@@ -36,14 +49,33 @@ FrameStyle toast_frame(const UiPalette& p) {
     };
 }
 
+const char* toast_icon(const Toast& toast) { return toast.error ? "⚠" : "✔"; }
+FontSelection icon_font() { return font_of(FontFamily::Proportional, 15.0f); }
+
+// The row of icon and message is at most 340 points wide; the message wraps
+// in what the icon leaves of it.
+float message_room(const Toast& toast) {
+    return std::max(1.0f, TOAST_TEXT_WIDTH - text_size(icon_font(), toast_icon(toast)).x - ImGui::GetStyle().ItemSpacing.x);
+}
+
+// The width of a toast's frame, its margins included.
+float toast_width(const Toast& toast, const UiPalette& p) {
+    const Margin margin = toast_frame(p).inner_margin;
+    const float message = ImGui::CalcTextSize(toast.message.data(), toast.message.data() + toast.message.size(), false,
+                                              message_room(toast))
+                              .x;
+    return margin.left + text_size(icon_font(), toast_icon(toast)).x + ImGui::GetStyle().ItemSpacing.x +
+           std::min(message, message_room(toast)) + margin.right;
+}
+
 // One toast's frame with its icon and message; true when clicked.
 bool draw_toast(const Toast& toast, const UiPalette& p, float opacity, std::size_t index) {
     ImGui::PushID(static_cast<int>(index));
     ImGui::PushStyleVar(ImGuiStyleVar_Alpha, opacity);
     const Response frame = framed(toast_frame(p), [&] {
-        label(toast.error ? "⚠" : "✔", font_of(FontFamily::Proportional, 15.0f), toast.error ? p.danger : p.success);
+        label(toast_icon(toast), icon_font(), toast.error ? p.danger : p.success);
         ImGui::SameLine();
-        const float wrap = ImGui::GetCursorPosX() + std::max(1.0f, TOAST_TEXT_WIDTH - ImGui::GetCursorPosX());
+        const float wrap = ImGui::GetCursorPosX() + message_room(toast);
         ImGui::PushTextWrapPos(wrap);
         ImGui::PushStyleColor(ImGuiCol_Text, im_vec4(p.text));
         ImGui::TextUnformatted(toast.message.data(), toast.message.data() + toast.message.size());
@@ -77,7 +109,8 @@ float toast_opacity(double age_seconds, bool error) {
     const double life = lifetime_seconds(error);
     const double in = 1.0 - std::min(1.0, age_seconds / 0.22);
     const double fade_in = 1.0 - in * in * in;
-    const double fade_out = std::min(1.0, std::max(0.0, (life - age_seconds) / 0.4));
+    const double fade_out =
+        std::min(1.0, std::max(0.0, (life - age_seconds) / std::chrono::duration<double>(FADE_OUT).count()));
     return static_cast<float>(fade_in * fade_out);
 }
 
@@ -103,8 +136,13 @@ ToastsDrawn show_toasts(ToastList& toasts, const ToastArea& area, ToastClock::ti
 
     std::optional<std::size_t> dismissed;
     const std::size_t first = toasts.size() > TOASTS_SHOWN ? toasts.size() - TOASTS_SHOWN : 0;
+    // The stack keeps one right edge: each toast stands at the right of the
+    // widest one.
+    float stack_width = 0.0f;
+    for (std::size_t i = first; i < toasts.size(); ++i) stack_width = std::max(stack_width, toast_width(toasts[i], p));
     for (std::size_t i = first; i < toasts.size(); ++i) {
         const Toast& toast = toasts[i];
+        ImGui::SetCursorPosX(stack_width - toast_width(toast, p));
         const double age = std::chrono::duration<double>(now - toast.created).count();
         const float opacity = toast_opacity(age, toast.error);
         if (opacity < 1.0f) request_repaint();
@@ -113,7 +151,7 @@ ToastsDrawn show_toasts(ToastList& toasts, const ToastArea& area, ToastClock::ti
     ImGui::End();
 
     if (dismissed) toasts.erase(toasts.begin() + static_cast<std::ptrdiff_t>(*dismissed));
-    return ToastsDrawn{.repaint_after = REPAINT_INTERVAL};
+    return ToastsDrawn{.repaint_after = until_next_change(toasts, now)};
 }
 
 }  // namespace skelvane::ui

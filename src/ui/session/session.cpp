@@ -84,6 +84,12 @@ void Session::shutdown_connection(const session::SessionContext& ctx) {
         input->send(session::shell_input::Close{});
     shell_open = false;
     stop_external_edits(external_edits);
+    // A transfer running on this connection ends as cancelled, not as failed
+    // by the channel that closes under it. The file client goes with the
+    // connection: what still asks for it (the listing after an upload) does
+    // nothing rather than fail with a closed channel.
+    cancel_running_transfers(files);
+    files.sftp.reset();
     forwards.clear();
     monitor_running.stop();
     if (auto connection = std::exchange(ssh, nullptr))

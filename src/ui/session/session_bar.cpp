@@ -80,7 +80,7 @@ float right_width(const RightButtons& b, const std::string& ports_caption) {
     if (b.ports) add(button_width(ports_caption));
     if (b.new_shell) add(button_width(tr("Новый shell")));
     if (b.disconnect) add(button_width(tr("Отключиться")));
-    if (b.reconnect) add(button_width(tr("⟳ Переподключиться")));
+    if (b.reconnect) add(primary_button_width(tr("⟳ Переподключиться")));
     return width;
 }
 

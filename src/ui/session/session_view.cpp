@@ -30,6 +30,7 @@ using i18n::tr;
 namespace {
 
 constexpr float kAppearSeconds = 0.18f;
+constexpr float FILES_MARGIN = 8.0f;
 
 enum class SearchStep { None, Previous, Next };
 
@@ -183,8 +184,13 @@ ViewHostOutput session_view(Session& s, const session::SessionContext& ctx, cons
     const ImGuiID id = ImGui::GetID(name);
     const float alpha = appear_progress(*ImGui::GetCurrentContext(), id, kAppearSeconds);
     ImGui::PushStyleVar(ImGuiStyleVar_Alpha, ImGui::GetStyle().Alpha * alpha);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-    ImGui::BeginChild(id, ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    // The files view keeps the toolkit's usual panel margin from the window's
+    // edges; the terminal and the monitor fill their area.
+    const bool files = s.view == ViewMode::Files;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, files ? ImVec2(FILES_MARGIN, FILES_MARGIN) : ImVec2(0.0f, 0.0f));
+    ImGui::BeginChild(id, ImVec2(0.0f, 0.0f), false,
+                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                          (files ? ImGuiWindowFlags_AlwaysUseWindowPadding : ImGuiWindowFlags_None));
     const ImRect host = ImGui::GetCurrentWindow()->InnerRect;
     if (s.view == ViewMode::Monitor) {
         monitor_view::show_monitor(s.monitor, s.id);

@@ -87,7 +87,7 @@ void settings_grid(ImGuiContext& ctx, config::Settings& edit) {
     const std::string seconds = tr(" с");
     number_field({.id = "##keepalive", .min = 0, .max = 600, .speed = 0.25f, .width = 120.0f, .suffix = seconds},
                  edit.keepalive_secs);
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("0 — отключить").c_str());
+    if (ImGui::IsItemHovered()) show_tooltip(tr("0 — отключить"));
     grid.row("");
     checkbox(tr("Копировать выделенный текст автоматически") + "##copy-on-select", edit.copy_on_select);
     grid.row("");

@@ -50,7 +50,7 @@ void name_cell(const sftp::FileEntry& entry, const UiPalette& p) {
     ImGui::PushStyleColor(ImGuiCol_Text, im_vec4(p.text));
     cell_text(shown);
     ImGui::PopStyleColor();
-    if (shown != entry.name && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", entry.name.c_str());
+    if (shown != entry.name && ImGui::IsItemHovered()) show_tooltip(entry.name);
 }
 
 void file_table_row(FilesViewState& view, const std::vector<sftp::FileEntry>& visible, std::size_t i,

@@ -120,9 +120,9 @@ void draw_tile(FilesViewState& view, const std::vector<sftp::FileEntry>& visible
                    request_thumbnail(view.thumbnails, entry, thumbnails), p);
     if (hovered) {
         if (entry.is_dir)
-            ImGui::SetTooltip("%s", entry.name.c_str());
+            show_tooltip(entry.name);
         else
-            ImGui::SetTooltip("%s\n%s", entry.name.c_str(), format::format_size(entry.size).c_str());
+            show_tooltip(entry.name + "\n" + format::format_size(entry.size));
     }
     actions.item_rects.emplace_back(i, tile);
     handle_entry_response(input, view, visible, i, modifiers, actions);

@@ -206,14 +206,14 @@ void popup_contents(FilesViewState& view, std::vector<std::size_t> order, ImGuiI
 
 }  // namespace
 
-StripLayout strip_layout(float avail, float spacing, float w_some, float w_all, std::size_t rows) {
+StripLayout strip_layout(float avail, float spacing, float w_some, float w_all, std::size_t rows, float status) {
     const float chip_step = TRANSFER_CHIP_WIDTH + spacing;
-    const float fit = std::floor((avail - (w_some + BUTTON_PADDING) - spacing) / chip_step);
     StripLayout layout;
+    const float status_room = std::min(status, avail - (w_some + BUTTON_PADDING) - spacing);
+    if (status_room >= MIN_STATUS_WIDTH) layout.status_width = status_room;
+    const float fit = std::floor((avail - layout.status_width - (w_some + BUTTON_PADDING) - spacing) / chip_step);
     layout.chips = fit <= 0.0f ? 0 : std::min(rows, static_cast<std::size_t>(fit));
     layout.button_width = (layout.chips == rows ? w_all : w_some) + BUTTON_PADDING;
-    const float rest = avail - layout.button_width - static_cast<float>(layout.chips) * chip_step - spacing;
-    if (rest >= MIN_STATUS_WIDTH) layout.status_width = std::max(MIN_STATUS_WIDTH, std::min(0.35f * avail, rest));
     return layout;
 }
 
@@ -254,8 +254,10 @@ void transfers_strip(FilesViewState& view, std::string_view status_text, float a
     const std::string all = "☰";
     const FontSelection font = strip_font();
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
-    const StripLayout layout = strip_layout(avail, spacing, text_size(font, some + failed_part(failed)).x,
-                                            text_size(font, all + failed_part(failed)).x, order.size());
+    const StripLayout layout =
+        strip_layout(avail, spacing, text_size(font, some + failed_part(failed)).x,
+                     text_size(font, all + failed_part(failed)).x, order.size(), text_size(body_font(), status_text).x);
+    const float strip_left = ImGui::GetCursorPosX();
     bool first = true;
     const auto next_item = [&] {
         if (!first) ImGui::SameLine();
@@ -269,7 +271,13 @@ void transfers_strip(FilesViewState& view, std::string_view status_text, float a
         next_item();
         chip(view.transfers[order[i]], p);
     }
-    next_item();
+    // The button keeps its place at the strip's right end, and so does the
+    // popup anchored to it, however the status and the chips change.
+    if (first)
+        ImGui::SetCursorPosX(strip_left + avail - layout.button_width);
+    else
+        ImGui::SameLine(strip_left + avail - layout.button_width);
+    first = false;
     const ImGuiID popup = salted("transfers-popup", session_id);
     const Response button = popup_button(layout.chips == order.size() ? all : some, failed, layout.button_width, p);
 

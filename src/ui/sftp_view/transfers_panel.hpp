@@ -18,16 +18,18 @@ inline constexpr float TRANSFER_CHIP_WIDTH = 160.0f;
 inline constexpr float TRANSFER_CHIP_HEIGHT = 24.0f;
 inline constexpr float TRANSFERS_POPUP_WIDTH = 420.0f;
 
-// How the strip shares `avail` points: the chips that fit (the button text
-// for a partial list is `w_some` wide, for the whole list `w_all`), the
-// button's width and the status text's (0: not shown).
+// How the strip shares `avail` points: the status text gets its room first
+// (it is `status` wide; elided when even the status and the button do not
+// fit, left out below 40 points), then the chips that fit (the button text
+// for a partial list is `w_some` wide, for the whole list `w_all`): the chips
+// left out are all in the popup, the status is nowhere else.
 struct StripLayout {
     std::size_t chips = 0;
     float button_width = 0.0f;
     float status_width = 0.0f;
     bool operator==(const StripLayout&) const = default;
 };
-StripLayout strip_layout(float avail, float spacing, float w_some, float w_all, std::size_t rows);
+StripLayout strip_layout(float avail, float spacing, float w_some, float w_all, std::size_t rows, float status);
 
 // Rows that failed without being cancelled.
 std::size_t failed_transfers(const std::vector<sftp::Transfer>& rows);

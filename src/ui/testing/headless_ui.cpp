@@ -80,6 +80,7 @@ private:
 FontLibrary& test_fonts(i18n::Language language) {
     static FontLibrary fonts;
     if (auto built = fonts.setup(language); !built) IM_ASSERT(false && "test fonts do not build");
+    fonts.finish();  // tests see the complete set at once
     return fonts;
 }
 

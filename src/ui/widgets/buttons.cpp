@@ -56,10 +56,18 @@ Response padded_button(std::string_view label, const ButtonStyle& style) {
     return r;
 }
 
+FontSelection primary_font() { return title_font(14.0f); }
+
+float primary_button_width(std::string_view label) {
+    ButtonStyle style;
+    style.font = primary_font();
+    return button_width(label, style);
+}
+
 Response primary_button(std::string_view label) {
     const UiPalette p = ui_palette();
     ButtonStyle style;
-    style.font = title_font(14.0f);
+    style.font = primary_font();
     style.text_color = p.accent_text;
     style.fill = p.accent;
     style.border_width = 0.0f;

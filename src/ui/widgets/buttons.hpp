@@ -27,6 +27,8 @@ Response padded_button(std::string_view label, const ButtonStyle& style);
 float button_width(std::string_view label, const ButtonStyle& style = {});
 
 Response primary_button(std::string_view label);
+// The width a primary button takes (its label is semibold).
+float primary_button_width(std::string_view label);
 Response secondary_button(std::string_view label);
 Response danger_button(std::string_view label);
 

@@ -39,8 +39,22 @@ Response sense_rect(ImGuiID id, const ImRect& rect, Sense sense) {
 }
 
 void attach_tooltip(const Response& response, std::string_view text) {
-    if (!response.hovered || text.empty()) return;
+    if (response.hovered && !text.empty()) show_tooltip(text);
+}
+
+void show_tooltip(std::string_view text) {
+    const ImVec2 padding(8.0f, 5.0f);
+    constexpr float WINDOW_EDGE = 6.0f;
+    // The tooltip's window takes the padding in force where it is opened
+    // (views draw with none) and finds its place inside the window's edge
+    // less the safe-area padding, both read while it begins.
+    ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 safe_area = style.DisplaySafeAreaPadding;
+    style.DisplaySafeAreaPadding = ImVec2(WINDOW_EDGE, WINDOW_EDGE);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
     ImGui::BeginTooltip();
+    ImGui::PopStyleVar();
+    style.DisplaySafeAreaPadding = safe_area;
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::EndTooltip();
 }

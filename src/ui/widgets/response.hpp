@@ -31,6 +31,9 @@ Response sense_rect(ImGuiID id, const ImRect& rect, Sense sense);
 
 // Shown while the response is hovered.
 void attach_tooltip(const Response& response, std::string_view text);
+// A tooltip at the pointer in this frame: a margin around its text, and
+// kept a few points inside the window.
+void show_tooltip(std::string_view text);
 
 bool area_enabled();
 

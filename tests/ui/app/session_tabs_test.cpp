@@ -14,6 +14,7 @@
 #include "i18n/i18n.hpp"
 #include "ui/app/app_frame.hpp"
 #include "ui/app/test_app.hpp"
+#include "ui/app/window_colours.hpp"
 #include "ui/testing/headless_ui.hpp"
 
 namespace skelvane::ui::app {
@@ -234,6 +235,25 @@ TEST_F(SessionTabsTest, DraggingATabReordersNearTheBarAndTearsOffFarBelowIt) {
     EXPECT_EQ(tab_ids(state->windows[1]), std::vector<std::uint64_t>{2});
     EXPECT_EQ(tab_ids(root()), std::vector<std::uint64_t>{1});
     EXPECT_GT(state->windows[1].initial_position->y, 100.0f + 250.0f);
+}
+
+TEST_F(SessionTabsTest, ADraggedTabsLabelReadsOnItsAccentFill) {
+    add_session_tab(root(), session("first"));
+    add_session_tab(root(), session("second"));
+    ui.frames(2, frame());
+    const ImVec2 from = centre_of("first");
+    ui.mouse_move(from);
+    ui.mouse_button(ImGuiMouseButton_Left, true);
+    ui.frames(2, frame());
+    ui.mouse_move(ImVec2(from.x + 30, from.y));
+    ui.frames(2, frame());
+    const auto label = ui.find_exact("first");
+    ASSERT_TRUE(label);
+    const UiPalette p = ui_palette(*ui.context());
+    const Rgba ink = rgb(label->colour & 0xFF, (label->colour >> 8) & 0xFF, (label->colour >> 16) & 0xFF);
+    EXPECT_GE(contrast_ratio(ink, mix(tab_bar_fill(p), p.accent, 0.6f)), 4.5f);
+    ui.mouse_button(ImGuiMouseButton_Left, false);
+    ui.frames(2, frame());
 }
 
 TEST_F(SessionTabsTest, ATabsMenuIsItsOwnAndMovesThatTab) {

@@ -165,6 +165,9 @@ TEST(TabLabel, LongTitlesAreCutAt25Characters) {
     for (int i = 0; i < 25; ++i) cut += "ж";
     EXPECT_EQ(tab_label(cyrillic), cut + "…");
     EXPECT_EQ(tab_label(""), "");
+    // A cut that ends in blanks drops them.
+    EXPECT_EQ(tab_label("deploy@web-frontend-07 : /var/www/html"), "deploy@web-frontend-07 :…");
+    EXPECT_EQ(tab_label("deploy@web-frontend-07  \t /var/www/html"), "deploy@web-frontend-07…");
 }
 
 }  // namespace

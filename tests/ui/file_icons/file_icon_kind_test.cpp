@@ -59,6 +59,18 @@ TEST(FileIconKind, ClassifiesByNameThenExecuteBits) {
     for (const Case& c : cases) EXPECT_EQ(file_icon_kind(file(c.name, c.mode)), c.kind) << c.name;
 }
 
+TEST(FileIconKind, ALinksOwnModeMakesNoScript) {
+    // Links list as lrwxrwxrwx whether their target runs, is a text or is missing.
+    for (const char* name : {"dangling", "to-notes"}) {
+        sftp::FileEntry link = file(name, 0120777);
+        link.is_symlink = true;
+        EXPECT_EQ(file_icon_kind(link), FileIconKind::Other) << name;
+    }
+    sftp::FileEntry script = file("deploy.sh", 0120777);
+    script.is_symlink = true;
+    EXPECT_EQ(file_icon_kind(script), FileIconKind::Executable) << "a known extension still counts";
+}
+
 TEST(FileIconKind, FoldersWinOverEveryName) {
     sftp::FileEntry dir = file("archive.zip", 040755);
     dir.is_dir = true;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <atomic>
 #include <cmath>
 #include <set>
 #include <variant>
 
+#include "i18n/language_choice.hpp"
 #include "ui/testing/headless_ui.hpp"
 
 namespace skelvane::ui {
@@ -165,6 +167,31 @@ TEST(FontLibrary, ALanguageChangeBetweenFramesTakesEffectInTheFollowingFrames) {
     auto drawn = ui.find_text("テキスト");
     ASSERT_TRUE(drawn);
     EXPECT_EQ(drawn->text, "日本語のテキスト");
+}
+
+TEST(FontLibrary, ACjkLanguageShowsItsTextsAtOnceAndItsWholeRepertoireOnceBaked) {
+    FontLibrary fonts;
+    std::atomic<int> ready = 0;
+    fonts.on_complete_ready([&] { ++ready; });
+    ImFontAtlas* atlas = fonts.atlas();
+    ASSERT_TRUE(fonts.setup(Language::Korean));
+    const unsigned int rare = U'뷁';  // Hangul that no interface text uses
+    auto has = [&](unsigned int c) { return glyph_of(atlas->Fonts[0], c) != nullptr; };
+    EXPECT_FALSE(has(rare));
+    EXPECT_TRUE(has(codepoints(i18n::native_name(Language::Korean))[0]));
+    const auto shown = fonts.generation();
+
+    // Another language asked for before the bake ends: that bake is dropped.
+    ASSERT_TRUE(fonts.setup(Language::English));
+    EXPECT_FALSE(fonts.adopt_complete());
+    ASSERT_TRUE(fonts.setup(Language::Korean));
+    fonts.finish();
+    EXPECT_EQ(fonts.atlas(), atlas);  // every context keeps its atlas
+    EXPECT_EQ(fonts.generation(), shown + 3);
+    EXPECT_GE(ready.load(), 1);
+    EXPECT_TRUE(has(rare));
+    for (const ImFont* font : atlas->Fonts) EXPECT_EQ(font->ContainerAtlas, atlas);
+    EXPECT_FALSE(fonts.adopt_complete());  // nothing more to install
 }
 
 TEST(FontLibrary, EmbeddedFontDataIsNotCopiedPerRegistration) {

@@ -92,8 +92,9 @@ TEST(ShowToasts, OnlyTheNewestFiveAreShownAndAnOlderOneReturnsWhenNewerExpire) {
     for (int i = 1; i <= 5; ++i) EXPECT_TRUE(rig.shows("info " + std::to_string(i))) << i;
     // Oldest at the top, newest at the bottom.
     EXPECT_LT(rig.ui.find_text("info 1")->min.y, rig.ui.find_text("info 5")->min.y);
+    // Nothing changes until the hidden information toast starts to fade out.
     ASSERT_TRUE(rig.drawn.repaint_after);
-    EXPECT_EQ(*rig.drawn.repaint_after, 500ms);
+    EXPECT_EQ(*rig.drawn.repaint_after, 2600ms);
 
     rig.now = T0 + 6s + 500ms;  // the information toasts have gone, the error has not
     rig.frames();
@@ -139,6 +140,24 @@ TEST(ShowToasts, SitAboveTheFilesBarWhenTheActiveSessionShowsItsFiles) {
         EXPECT_LT(text->max.y, bottom_of_frame - 10.0f) << "files " << files;
         EXPECT_LT(text->max.x, 1200.0f - 16.0f - 14.0f + 0.5f);
     }
+}
+
+TEST(ShowToasts, StackedToastsShareOneRightEdge) {
+    ToastRig rig;
+    const std::vector<std::string> messages{
+        "Saved", "Could not connect to db.example: connection refused",
+        "A message long enough to wrap onto a second line inside the toast's three hundred and forty points"};
+    for (const std::string& message : messages) notify(rig.toasts, {message, false}, rig.now);
+    rig.now += 1s;
+    rig.frames();
+    std::vector<float> right_edges;
+    for (const std::string& message : messages) {
+        const auto text = rig.ui.find_text(message.substr(0, 5));
+        ASSERT_TRUE(text) << message;
+        right_edges.push_back(rig.ui.fill_extent({text->min.x, text->line_middle()}).Max.x);
+    }
+    for (float edge : right_edges) EXPECT_NEAR(edge, right_edges.front(), 0.5f);
+    EXPECT_NEAR(right_edges.front(), 1200.0f - 16.0f, 1.5f) << "inside the frame's border, 16 points from the edge";
 }
 
 TEST(ShowToasts, AFadingToastAsksForTheNextFrameAndASteadyOneDoesNot) {

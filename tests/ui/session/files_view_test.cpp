@@ -26,7 +26,14 @@ TEST(FilesView, OpensTheHostFolderAndNavigatesEveryWay) {
     for (const char* name : {"dir with blanks", "Папка", "it's \"quoted\".txt", "É.txt", "to-folder", "dangling"})
         EXPECT_TRUE(rig.shows(name)) << name;
     EXPECT_FALSE(rig.shows(".hidden"));
-    EXPECT_TRUE(rig.ui.find_text(tr("Показано: {shown}, скрыто: {hidden}", {{"shown", "6"}, {"hidden", "1"}})));
+    const auto status = rig.ui.find_text(tr("Показано: {shown}, скрыто: {hidden}", {{"shown", "6"}, {"hidden", "1"}}));
+    ASSERT_TRUE(status);
+    // The tab keeps a margin inside the area it is given.
+    const float area_left = rig.ui.context()->Style.WindowPadding.x;
+    EXPECT_GE(status->min.x, area_left + 8.0f);
+    const auto filter = rig.ui.find_text(tr("Фильтр"));
+    ASSERT_TRUE(filter);
+    EXPECT_GE(rig.ui.fill_extent(filter->centre()).Min.x, area_left + 8.0f);
 
     // A click selects, a double click on a folder opens it.
     rig.click_text("Папка");

@@ -139,6 +139,16 @@ TEST(SessionBar, TheSnippetsAndPortsDropDownsOpenUnderTheirButtonsAndCoverNoOthe
     }
 }
 
+TEST(SessionBar, TheReconnectButtonEndsAtTheBarsRightEdge) {
+    BarRig rig;
+    rig.session.state = connection_state::Failed{"refused"};
+    rig.frames(2);
+    const auto label = rig.ui.find_text(tr("⟳ Переподключиться"));
+    ASSERT_TRUE(label);
+    const float bar_right = 1000.0f - rig.ui.context()->Style.WindowPadding.x;
+    EXPECT_NEAR(rig.ui.fill_extent(label->centre()).Max.x, bar_right, 1.0f);
+}
+
 TEST(SessionBar, TheSearchWalksThroughMatchesAndClosesBackToTheTerminal) {
     BarRig rig;
     rig.session.state = connection_state::Connected{};

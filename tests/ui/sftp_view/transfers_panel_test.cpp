@@ -34,18 +34,21 @@ TEST(TransfersStrip, LayoutSharesTheWidth) {
     struct Case {
         float avail;
         std::size_t rows;
+        float status;
         StripLayout expected;
     };
-    // spacing 8, button texts 100 (partial list) and 20 (whole list).
+    // spacing 8, button texts 100 (partial list) and 20 (whole list), a status text 150 wide.
     const Case cases[] = {
-        {1000.0f, 0, {0, 44.0f, 350.0f}},      // nothing to show: all of it is the status's up to 0.35
-        {1000.0f, 3, {3, 44.0f, 350.0f}},      // all fit: the short button
-        {1000.0f, 40, {5, 124.0f, 0.0f}},      // floor((1000-124-8)/168) = 5; 1000-124-840-8 = 28 < 40
-        {800.0f, 40, {3, 124.0f, 164.0f}},     // rest 164, below 0.35 × 800
-        {100.0f, 40, {0, 124.0f, 0.0f}},       // not even the button fits: no chips, no status
-        {1000.0f, 4, {4, 44.0f, 276.0f}},      // rest 1000-44-672-8 = 276
+        {1000.0f, 0, 150.0f, {0, 44.0f, 150.0f}},   // nothing to show but the status
+        {1000.0f, 3, 150.0f, {3, 44.0f, 150.0f}},   // all fit: the short button
+        {1000.0f, 40, 150.0f, {4, 124.0f, 150.0f}}, // the status whole, then floor((1000-150-124-8)/168) = 4 chips
+        {800.0f, 40, 150.0f, {3, 124.0f, 150.0f}},  // floor(518/168) = 3
+        {300.0f, 40, 400.0f, {0, 124.0f, 168.0f}},  // a status longer than the room is elided: 300-124-8
+        {150.0f, 40, 150.0f, {0, 124.0f, 0.0f}},    // less than 40 left for it: no status
+        {100.0f, 40, 150.0f, {0, 124.0f, 0.0f}},    // not even the button fits: no chips, no status
     };
-    for (const Case& c : cases) EXPECT_EQ(strip_layout(c.avail, 8.0f, 100.0f, 20.0f, c.rows), c.expected) << c.avail;
+    for (const Case& c : cases)
+        EXPECT_EQ(strip_layout(c.avail, 8.0f, 100.0f, 20.0f, c.rows, c.status), c.expected) << c.avail;
 }
 
 TEST(TransfersStrip, OrderAndFailedCount) {
@@ -122,7 +125,10 @@ TEST(TransfersStrip, ChipsAsFarAsTheWidthAllows) {
     EXPECT_EQ(wide.chips(), 40u);
     EXPECT_TRUE(wide.ui.find_exact("☰"));
     EXPECT_TRUE(wide.ui.find_exact("Objects: 12"));
-    EXPECT_FALSE(narrow.ui.find_text("Objects"));  // squeezed out, not squeezed
+    // The status keeps its room whole; the chips take what is left.
+    const auto status = narrow.ui.find_exact("Objects: 12");
+    ASSERT_TRUE(status);
+    EXPECT_LT(status->max.x, narrow.ui.find_text("⬆ file-41")->min.x);
 }
 
 TEST(TransfersStrip, FailuresShowInTheButtonAndCancelsAreMuted) {

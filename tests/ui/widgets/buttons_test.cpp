@@ -82,6 +82,29 @@ TEST(IconButton, ThirtySquareWithTooltipAndNothingDrawnOutOfView) {
     EXPECT_EQ(ui.find_text("⟳")->colour, straight_color(DEFAULT_PALETTE.text));
 }
 
+TEST(IconButton, ItsTooltipKeepsAMarginAndStaysInsideTheWindow) {
+    // At the window's right edge, drawn where a view has no padding.
+    testing::HeadlessUi ui;
+    auto draw = [&] {
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        testing::in_window(
+            [] {
+                ImGui::SetCursorScreenPos({1200 - 30, 100});
+                icon_button("✏", "Enter a path on the server");
+            },
+            {1200, 760});
+        ImGui::PopStyleVar();
+    };
+    ui.mouse_move({1200 - 12, 115});
+    ui.frames(3, draw);
+    const auto tip = ui.find_exact("Enter a path on the server");
+    ASSERT_TRUE(tip);
+    const ImRect box = ui.fill_extent({tip->min.x - 2, tip->line_middle()});
+    EXPECT_LE(box.Max.x, 1200 - 4.0f) << "a few points from the window's edge";
+    EXPECT_GE(tip->min.x - box.Min.x, 6.0f);
+    EXPECT_GE(box.Max.x - tip->max.x, 6.0f);
+}
+
 TEST(SectionHeading, UpperCasesCyrillic) {
     testing::HeadlessUi ui;
     ui.frames(2, [] { in_window([] { section_heading("Подключение"); }); });
