@@ -17,13 +17,17 @@
 namespace skelvane::runtime {
 
 inline constexpr int kIoThreads = 2;
+// Threads of the blocking pool: transfers keep up to 16 files going at once,
+// and flushes of files to the disk (which share the journal's commits when
+// they overlap) must not queue behind each other.
+inline constexpr int kBlockingThreads = 16;
 inline constexpr const char* kIoThreadName = "skelvane-io";
 
 class IoRuntime {
 public:
     // Starts the worker threads; fails when a thread cannot be started or a
     // count is below one.
-    static Result<std::unique_ptr<IoRuntime>> start(int io_threads = kIoThreads, int blocking_threads = 4);
+    static Result<std::unique_ptr<IoRuntime>> start(int io_threads = kIoThreads, int blocking_threads = kBlockingThreads);
     // Stops both pools and joins their threads; unfinished tasks are dropped.
     ~IoRuntime();
     IoRuntime(const IoRuntime&) = delete;

@@ -12,6 +12,7 @@
 #include "runtime/blocking.hpp"
 #include "sftp/client.hpp"
 #include "sftp/listing.hpp"
+#include "sftp/ordered_copies.hpp"
 #include "sftp/paths.hpp"
 #include "sftp/pipeline.hpp"
 
@@ -62,15 +63,25 @@ asio::awaitable<Result<std::uint64_t>> tree_size(std::shared_ptr<SftpClient> cli
 struct Download {
     std::shared_ptr<SftpClient> client;
     std::shared_ptr<TransferProgress> progress;
+    OrderedCopies copies;
     std::vector<platform::FileIdentity> ancestors;
 
+    // The walk: folders are made and listed here, files handed to `copies`.
     // `known`: the entry's own attributes from its folder's listing, which
     // spare an LSTAT.
     asio::awaitable<Status> entry(std::string remote, fs::path local, bool top, int depth,
                                   std::optional<Attributes> known = {});
     asio::awaitable<Status> folder(std::string remote, fs::path local, int depth);
-    asio::awaitable<Status> file(std::string remote, fs::path local, std::optional<std::uint64_t> size);
 };
+
+// Bytes of one file kept until they fill a chunk, so that a small file is
+// written, flushed and renamed in one trip to the blocking pool.
+constexpr std::size_t kLocalChunk = 256 * 1024;
+
+// One remote file into its ".part" file, then under its final name.
+asio::awaitable<Status> download_file(std::shared_ptr<SftpClient> client, std::string remote, fs::path local,
+                                      std::optional<std::uint64_t> size, std::shared_ptr<TransferProgress> progress,
+                                      CheckFn stop);
 
 asio::awaitable<Status> Download::entry(std::string remote, fs::path local, bool top, int depth,
                                         std::optional<Attributes> known) {
@@ -85,7 +96,12 @@ asio::awaitable<Status> Download::entry(std::string remote, fs::path local, bool
     // Below the top only regular files: no link, pipe or device (whose reads
     // may never end).
     if (!top && attrs->permissions && (*attrs->permissions & MODE_TYPE_MASK) != MODE_TYPE_REGULAR) co_return Status{};
-    co_return co_await file(std::move(remote), std::move(local), attrs->size);
+    auto size = attrs->size;
+    OrderedCopies::Copy copy = [client = client, remote = std::move(remote), local = std::move(local), size,
+                                progress = progress](CheckFn stop) {
+        return download_file(client, remote, local, size, progress, std::move(stop));
+    };
+    co_return co_await copies.start(std::move(copy));
 }
 
 asio::awaitable<Status> Download::folder(std::string remote, fs::path local, int depth) {
@@ -119,14 +135,19 @@ asio::awaitable<Status> Download::folder(std::string remote, fs::path local, int
     co_return Status{};
 }
 
-asio::awaitable<Status> Download::file(std::string remote, fs::path local, std::optional<std::uint64_t> size) {
-    auto slot = co_await client->file_slot();
-    if (auto ok = check_cancelled(*progress); !ok) co_return ok;
-    auto opened = co_await client->open(remote, open_flags::READ);
-    if (!opened)
-        co_return std::unexpected(
-            std::move(opened.error()).context(i18n::tr("открытие {remote}", {{"remote", quoted_name(remote)}})));
-    RemoteFile source = std::move(*opened);
+asio::awaitable<Status> download_file(std::shared_ptr<SftpClient> client, std::string remote, fs::path local,
+                                      std::optional<std::uint64_t> size, std::shared_ptr<TransferProgress> progress,
+                                      CheckFn stop) {
+    bool cancelled = false, local_failed = false;
+    CheckFn check = [&]() -> Status {
+        auto ok = check_cancelled(*progress);
+        if (ok) ok = stop();
+        cancelled = !ok;
+        return ok;
+    };
+    if (auto ok = check(); !ok) co_return ok;
+    // The open goes out while the ".part" file is made.
+    auto opening = client->open_request(remote, open_flags::READ);
 
     // ".part" beside the target; never somebody else's file of that name.
     const std::string name = local.filename().string();
@@ -145,30 +166,38 @@ asio::awaitable<Status> Download::file(std::string remote, fs::path local, std::
         sink.emplace(std::move(*made));
         return {};
     };
-    if (auto created = co_await runtime::run_blocking(std::move(create)); !created) co_return created;
+    auto created = co_await runtime::run_blocking(std::move(create));
+    const bool made_partial = static_cast<bool>(created);
+    const auto discard = [&]() -> asio::awaitable<void> {
+        if (!made_partial) co_return;
+        std::function<void()> remove = [&] {
+            sink.reset();
+            std::error_code ignored;
+            fs::remove(partial, ignored);
+        };
+        co_await runtime::run_blocking(std::move(remove));
+    };
+    // A failed open is reported before a failed ".part" file, as if made in turn.
+    auto opened = co_await client->open_reply(std::move(opening));
+    if (!opened) {
+        co_await discard();
+        co_return std::unexpected(std::move(opened.error()).context(i18n::tr("открытие {remote}", {{"remote", quoted_name(remote)}})));
+    }
+    if (!created) co_return created;
+    RemoteFile source = std::move(*opened);
 
-    bool cancelled = false, local_failed = false;
-    CheckFn check = [&]() -> Status {
-        auto ok = check_cancelled(*progress);
-        cancelled = !ok;
-        return ok;
-    };
-    std::function<asio::awaitable<Status>(std::string)> keep = [&](std::string piece) -> asio::awaitable<Status> {
-        std::function<Status()> write = [&] { return sink->write_all(piece); };
-        auto written = co_await runtime::run_blocking(std::move(write));
-        if (!written) {
-            local_failed = true;
-            co_return written;
-        }
-        progress->count(piece.size());
-        co_return Status{};
-    };
-    auto received = co_await read_pipelined(source, size, std::move(check), std::move(keep));
-    if (!received && !cancelled && !local_failed)
-        received = std::unexpected(
-            std::move(received.error()).context(i18n::tr("чтение {remote}", {{"remote", quoted_name(remote)}})));
-    if (received) {
-        std::function<Status()> finish = [&]() -> Status {
+    std::string held;
+    // Writes what is held; with `finish`, then flushes the file to the disk
+    // and gives it its final name.
+    const auto write_held = [&](bool finish) -> asio::awaitable<Status> {
+        std::function<Status()> work = [&]() -> Status {
+            if (!held.empty()) {
+                if (auto written = sink->write_all(held); !written) {
+                    local_failed = true;
+                    return written;
+                }
+            }
+            if (!finish) return {};
             if (auto synced = sink->sync(); !synced) return synced;
             sink.reset();
             std::error_code ec;
@@ -176,16 +205,24 @@ asio::awaitable<Status> Download::file(std::string remote, fs::path local, std::
             if (ec) return std::unexpected(Error(ec.message()).context(quoted_name(local.string())));
             return {};
         };
-        received = co_await runtime::run_blocking(std::move(finish));
-    }
-    if (!received) {
-        std::function<void()> discard = [&] {
-            sink.reset();
-            std::error_code ignored;
-            fs::remove(partial, ignored);
-        };
-        co_await runtime::run_blocking(std::move(discard));
-    }
+        auto done = co_await runtime::run_blocking(std::move(work));
+        if (done && !held.empty()) progress->count(held.size());
+        held.clear();
+        co_return done;
+    };
+    std::function<asio::awaitable<Status>(std::string)> keep = [&](std::string piece) -> asio::awaitable<Status> {
+        if (held.empty())
+            held = std::move(piece);
+        else
+            held += piece;
+        if (held.size() < kLocalChunk) co_return Status{};
+        co_return co_await write_held(false);
+    };
+    auto received = co_await read_pipelined(source, size, std::move(check), std::move(keep));
+    if (!received && !cancelled && !local_failed)
+        received = std::unexpected(std::move(received.error()).context(i18n::tr("чтение {remote}", {{"remote", quoted_name(remote)}})));
+    if (received) received = co_await write_held(true);
+    if (!received) co_await discard();
     co_return received;
 }
 
@@ -202,8 +239,10 @@ asio::awaitable<Status> download_paths(std::shared_ptr<SftpClient> client, std::
     auto size = co_await remote_tree_size(client, remote, std::move(check));
     if (!size) co_return std::unexpected(std::move(size.error()));
     progress->total += *size;
-    Download download{std::move(client), std::move(progress), {}};
-    co_return co_await download.entry(std::move(remote), std::move(local), true, 0);
+    Download download{client, std::move(progress), OrderedCopies(client), {}};
+    auto walked = co_await download.entry(std::move(remote), std::move(local), true, 0);
+    if (!walked) download.copies.fail(std::move(walked.error()));
+    co_return co_await download.copies.finish();
 }
 
 std::vector<fs::path> local_targets(const fs::path& folder, std::span<const std::string> remotes) {

@@ -11,6 +11,7 @@
 #include "runtime/blocking.hpp"
 #include "sftp/client.hpp"
 #include "sftp/file_entry.hpp"
+#include "sftp/ordered_copies.hpp"
 #include "sftp/paths.hpp"
 #include "sftp/pipeline.hpp"
 #include "sftp/replace.hpp"
@@ -26,87 +27,89 @@ Error with_remote(Error error, std::string_view russian, const std::string& remo
     return std::move(error).context(i18n::tr(russian, {{"remote", quoted_name(remote)}}));
 }
 
-// What a local path is, and for a folder its entries in upload order.
-struct LocalEntry {
-    enum class Kind { Skipped, File, Folder } kind = Kind::Skipped;
-    std::vector<fs::path> children;
-};
+enum class LocalKind { Skipped, File, Folder };
 
-Result<LocalEntry> look_at(const fs::path& local) {
+LocalKind kind_of(const fs::file_status& status) {
+    if (fs::is_regular_file(status)) return LocalKind::File;
+    if (fs::is_directory(status)) return LocalKind::Folder;
+    return LocalKind::Skipped;
+}
+
+// A folder's entries in upload order, each with its own kind (links not
+// followed), all from one listing.
+struct LocalChild {
+    fs::path path;
+    LocalKind kind;
+};
+Result<std::vector<LocalChild>> list_local(const fs::path& folder) {
     std::error_code ec;
-    auto status = fs::symlink_status(local, ec);
-    if (ec) return fail(ec.message());
-    LocalEntry entry;
-    if (fs::is_regular_file(status)) entry.kind = LocalEntry::Kind::File;
-    if (!fs::is_directory(status)) return entry;
-    entry.kind = LocalEntry::Kind::Folder;
-    fs::directory_iterator it(local, ec), end;
-    for (; !ec && it != end; it.increment(ec)) entry.children.push_back(it->path());
-    if (ec) return fail(ec.message());
-    std::ranges::sort(entry.children, compare_local_names);
-    return entry;
-}
-
-struct Upload {
-    std::shared_ptr<SftpClient> client;
-    std::shared_ptr<TransferProgress> progress;
-
-    asio::awaitable<Status> entry(fs::path local, std::string remote);
-    asio::awaitable<Status> folder(std::string remote);
-    asio::awaitable<Status> file(fs::path local, std::string remote);
-};
-
-asio::awaitable<Status> Upload::entry(fs::path local, std::string remote) {
-    if (auto ok = check_cancelled(*progress); !ok) co_return ok;
-    std::function<Result<LocalEntry>()> look = [&] { return look_at(local); };
-    auto found = co_await runtime::run_blocking(std::move(look));
-    if (!found) co_return std::unexpected(std::move(found.error()));
-    if (found->kind == LocalEntry::Kind::File) co_return co_await file(std::move(local), std::move(remote));
-    if (found->kind == LocalEntry::Kind::Skipped) co_return Status{};
-    if (auto made = co_await folder(remote); !made) co_return made;
-    for (auto& child : found->children) {
-        auto done = co_await entry(child, join_remote_path(remote, child.filename().string()));
-        if (!done) co_return done;
+    std::vector<LocalChild> children;
+    fs::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        auto status = it->symlink_status(ec);
+        if (ec) break;
+        children.push_back({it->path(), kind_of(status)});
     }
-    co_return Status{};
+    if (ec) return fail(ec.message());
+    std::ranges::sort(children, compare_local_names, &LocalChild::path);
+    return children;
 }
 
-asio::awaitable<Status> Upload::folder(std::string remote) {
-    auto made = co_await client->mkdir(remote);
-    if (made) co_return made;
-    auto there = co_await client->stat(remote);
-    if (there && mode_is_dir(there->permissions)) co_return Status{};
-    co_return fail(i18n::tr("создание {remote}: {e}", {{"remote", quoted_name(remote)}, {"e", made.error().render()}}));
-}
-
-asio::awaitable<Status> Upload::file(fs::path local, std::string remote) {
-    auto slot = co_await client->file_slot();
-    if (auto ok = check_cancelled(*progress); !ok) co_return ok;
+// One local file to one remote path, replacing it whole.
+asio::awaitable<Status> upload_file(std::shared_ptr<SftpClient> client, fs::path local, std::string remote,
+                                    std::shared_ptr<TransferProgress> progress, CheckFn stop) {
+    bool cancelled = false, local_failed = false;
+    CheckFn check = [&]() -> Status {
+        auto ok = check_cancelled(*progress);
+        if (ok) ok = stop();
+        cancelled = !ok;
+        return ok;
+    };
+    if (auto ok = check(); !ok) co_return ok;
+    // Opened together with its first chunk, and for a small file the end
+    // found too: one trip to the blocking pool for the whole local side.
     std::optional<platform::LocalFile> source;
+    std::string first;
+    bool at_end = false;
+    const auto read_chunk = [&]() -> Result<std::string> {
+        std::string chunk(kChunk, '\0');
+        auto n = source->read(chunk);
+        if (!n) return std::unexpected(std::move(n.error()));
+        chunk.resize(*n);
+        return chunk;
+    };
     std::function<Status()> open = [&]() -> Status {
         auto opened = platform::LocalFile::open_for_reading(local);
         if (!opened) return std::unexpected(std::move(opened.error()).context(quoted_name(local.string())));
         source.emplace(std::move(*opened));
+        auto chunk = read_chunk();
+        if (!chunk) {
+            local_failed = true;
+            return std::unexpected(std::move(chunk.error()));
+        }
+        first = std::move(*chunk);
+        if (first.size() < kChunk) {
+            char probe[1];
+            auto more = source->read(probe);
+            // The file grew meanwhile: read on as usual.
+            if (more && *more == 0) at_end = true;
+            if (more && *more > 0) first.push_back(probe[0]);
+        }
         return {};
     };
     if (auto opened = co_await runtime::run_blocking(std::move(open)); !opened) co_return opened;
+    if (auto ok = check(); !ok) co_return ok;
     auto target = co_await open_replacement(client, remote);
     if (!target) co_return std::unexpected(with_remote(std::move(target.error()), "открытие {remote}", remote));
 
-    bool cancelled = false, local_failed = false;
-    CheckFn check = [&]() -> Status {
-        auto ok = check_cancelled(*progress);
-        cancelled = !ok;
-        return ok;
-    };
+    bool first_taken = false;
     std::function<asio::awaitable<Result<std::string>>()> next = [&]() -> asio::awaitable<Result<std::string>> {
-        std::function<Result<std::string>()> read = [&]() -> Result<std::string> {
-            std::string chunk(kChunk, '\0');
-            auto n = source->read(chunk);
-            if (!n) return std::unexpected(std::move(n.error()));
-            chunk.resize(*n);
-            return chunk;
-        };
+        if (!first_taken) {
+            first_taken = true;
+            co_return std::move(first);
+        }
+        if (at_end) co_return std::string();
+        std::function<Result<std::string>()> read = read_chunk;
         auto chunk = co_await runtime::run_blocking(std::move(read));
         local_failed = !chunk;
         co_return chunk;
@@ -123,6 +126,45 @@ asio::awaitable<Status> Upload::file(fs::path local, std::string remote) {
     co_return Status{};
 }
 
+struct Upload {
+    std::shared_ptr<SftpClient> client;
+    std::shared_ptr<TransferProgress> progress;
+    OrderedCopies copies;
+
+    // The walk: folders are made and listed here, files handed to `copies`.
+    asio::awaitable<Status> entry(fs::path local, std::string remote, LocalKind kind);
+    asio::awaitable<Status> folder(std::string remote);
+};
+
+asio::awaitable<Status> Upload::entry(fs::path local, std::string remote, LocalKind kind) {
+    if (auto ok = check_cancelled(*progress); !ok) co_return ok;
+    if (kind == LocalKind::File) {
+        OrderedCopies::Copy copy = [client = client, local = std::move(local), remote = std::move(remote),
+                                    progress = progress](CheckFn stop) {
+            return upload_file(client, local, remote, progress, std::move(stop));
+        };
+        co_return co_await copies.start(std::move(copy));
+    }
+    if (kind == LocalKind::Skipped) co_return Status{};
+    if (auto made = co_await folder(remote); !made) co_return made;
+    std::function<Result<std::vector<LocalChild>>()> list = [&] { return list_local(local); };
+    auto children = co_await runtime::run_blocking(std::move(list));
+    if (!children) co_return std::unexpected(std::move(children.error()));
+    for (auto& child : *children) {
+        auto done = co_await entry(child.path, join_remote_path(remote, child.path.filename().string()), child.kind);
+        if (!done) co_return done;
+    }
+    co_return Status{};
+}
+
+asio::awaitable<Status> Upload::folder(std::string remote) {
+    auto made = co_await client->mkdir(remote);
+    if (made) co_return made;
+    auto there = co_await client->stat(remote);
+    if (there && mode_is_dir(there->permissions)) co_return Status{};
+    co_return fail(i18n::tr("создание {remote}: {e}", {{"remote", quoted_name(remote)}, {"e", made.error().render()}}));
+}
+
 }  // namespace
 
 bool compare_local_names(const fs::path& a, const fs::path& b) {
@@ -131,8 +173,19 @@ bool compare_local_names(const fs::path& a, const fs::path& b) {
 
 asio::awaitable<Status> upload_entry(std::shared_ptr<SftpClient> client, fs::path local, std::string remote,
                                      std::shared_ptr<TransferProgress> progress) {
-    Upload upload{std::move(client), std::move(progress)};
-    co_return co_await upload.entry(std::move(local), std::move(remote));
+    std::function<Result<LocalKind>()> look = [&]() -> Result<LocalKind> {
+        std::error_code ec;
+        auto status = fs::symlink_status(local, ec);
+        if (ec) return fail(ec.message());
+        return kind_of(status);
+    };
+    if (auto ok = check_cancelled(*progress); !ok) co_return ok;
+    auto kind = co_await runtime::run_blocking(std::move(look));
+    if (!kind) co_return std::unexpected(std::move(kind.error()));
+    Upload upload{client, std::move(progress), OrderedCopies(client)};
+    auto walked = co_await upload.entry(std::move(local), std::move(remote), *kind);
+    if (!walked) upload.copies.fail(std::move(walked.error()));
+    co_return co_await upload.copies.finish();
 }
 
 asio::awaitable<Status> upload_into(std::shared_ptr<SftpClient> client, fs::path local, std::string remote_dir,

@@ -22,12 +22,13 @@ bool holds_data(const ChannelMessage& m) {
 // The server ignores the window: the channel fails and the connection ends,
 // outside libssh's callback.
 void overrun(ChannelCore& core) {
+    const std::string reason = i18n::tr(kWindowOverrun);
     {
         std::lock_guard lock(core.mutex);
         if (!core.failure.empty()) return;
-        core.failure = kWindowOverrun;
+        core.failure = reason;
     }
-    if (auto connection = core.owner.lock()) connection->close(std::string(kWindowOverrun), false);
+    if (auto connection = core.owner.lock()) connection->close(reason, false);
 }
 
 int on_data(ssh_session, ssh_channel, void* data, std::uint32_t len, int is_stderr, void* userdata) {
@@ -43,8 +44,8 @@ int on_data(ssh_session, ssh_channel, void* data, std::uint32_t len, int is_stde
         core.push({is_stderr ? ChannelMessage::Kind::ExtendedData : ChannelMessage::Kind::Data,
                    std::string(static_cast<const char*>(data), take), 0});
     }
-    core.leftover[stream] = take < len;
-    if (core.leftover[stream]) {
+    core.held[stream] = len - take;
+    if (core.held[stream] > 0) {
         std::lock_guard lock(core.mutex);
         core.needs_refill = true;
     }
@@ -53,7 +54,7 @@ int on_data(ssh_session, ssh_channel, void* data, std::uint32_t len, int is_stde
 
 // End messages must not overtake data that libssh still holds for us.
 void push_in_order(ChannelCore& core, ChannelMessage message) {
-    if (core.leftover[0] || core.leftover[1])
+    if (core.held[0] > 0 || core.held[1] > 0)
         core.deferred.push_back(std::move(message));
     else
         core.push(std::move(message));
@@ -169,7 +170,7 @@ void ChannelCore::push(ChannelMessage message) {
 }
 
 void ChannelCore::end() {
-    leftover[0] = leftover[1] = false;
+    held[0] = held[1] = 0;
     for (auto& message : std::exchange(deferred, {})) push(std::move(message));
     push({ChannelMessage::Kind::Closed, {}, 0});
 }
@@ -206,7 +207,7 @@ void Connection::release_channel(ChannelCore& core) {
 }
 
 void Connection::release_if_finished(ChannelCore& core) {
-    if (core.server_closed && !core.leftover[0] && !core.leftover[1] && core.requests == 0) release_channel(core);
+    if (core.server_closed && core.held[0] == 0 && core.held[1] == 0 && core.requests == 0) release_channel(core);
 }
 
 void Connection::refill_channel(ChannelCore& core) {
@@ -214,21 +215,27 @@ void Connection::refill_channel(ChannelCore& core) {
         std::lock_guard lock(core.mutex);
         core.refill_posted = false;
     }
+    // Every byte libssh holds, in one read per stream, even past the inbox's
+    // limit (the callbacks bound what it holds). After a read libssh widens
+    // the window without counting what it still holds: a read that left
+    // data behind would let an honest server send more than we bound, and
+    // be taken for one that ignores the window.
     for (int stream = 0; stream < 2; ++stream) {
-        while (core.leftover[stream] && core.channel && !closed_) {
-            const auto room = core.room();
-            if (room == 0) return;
-            std::string bytes(std::min<std::size_t>(room, 256 * 1024), '\0');
-            int n = ssh_channel_read_nonblocking(core.channel, bytes.data(), static_cast<std::uint32_t>(bytes.size()),
+        while (core.held[stream] > 0 && core.channel && !closed_) {
+            // What libssh holds; with data held it reads nothing new.
+            const int available = ssh_channel_poll(core.channel, stream);
+            int n = 0;
+            std::string bytes(available > 0 ? static_cast<std::size_t>(available) : 0, '\0');
+            if (available > 0)
+                n = ssh_channel_read_nonblocking(core.channel, bytes.data(), static_cast<std::uint32_t>(bytes.size()),
                                                  stream);
-            if (n > 0) {
-                const bool drained = static_cast<std::size_t>(n) < bytes.size();
-                bytes.resize(static_cast<std::size_t>(n));
-                core.push(
-                    {stream ? ChannelMessage::Kind::ExtendedData : ChannelMessage::Kind::Data, std::move(bytes), 0});
-                if (!drained) continue;
+            if (n <= 0) {
+                core.held[stream] = 0;
+                break;
             }
-            core.leftover[stream] = false;
+            core.held[stream] = static_cast<std::size_t>(available - n);
+            bytes.resize(static_cast<std::size_t>(n));
+            core.push({stream ? ChannelMessage::Kind::ExtendedData : ChannelMessage::Kind::Data, std::move(bytes), 0});
         }
     }
     {

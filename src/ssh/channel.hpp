@@ -2,9 +2,11 @@
 // An SSH channel as an awaitable stream, usable from any task. Requests,
 // writes and closing run on the connection's strand; what the server sends
 // is queued in the channel's inbox by libssh's callbacks and read without a
-// trip to the strand. The inbox holds at most kInboxLimit bytes: beyond that
-// the data stays with libssh, which then stops widening the server's window,
-// so a slow reader slows the sender instead of filling memory.
+// trip to the strand. The inbox takes at most kInboxLimit bytes from the
+// callbacks: beyond that the data stays with libssh, which then stops
+// widening the server's window, so a slow reader slows the sender instead of
+// filling memory. Once the reader has made room, what libssh holds is taken
+// all at once (see Connection::refill_channel).
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
 
@@ -28,14 +30,17 @@ namespace skelvane::ssh {
 class Connection;
 
 inline constexpr std::size_t kInboxLimit = 2 * 1024 * 1024;
-// What libssh may hold for one stream of a channel beyond the inbox. An
-// honest server stays within the window libssh grants (about 1.2 MB); one
-// that sends more ignores the window, and its connection is ended as a
-// protocol error rather than buffered without end (libssh drops data past
-// 256 MiB without a word).
+// What libssh may hold for one stream of a channel beyond the inbox. libssh
+// widens the window on arrival only while what it holds and the window
+// together are under half its base window (1.28 MB), and our reads always
+// take everything it holds; so a server that respects the window leaves it
+// at most about 1.9 MB. Past this bound the server ignored the window, and
+// its connection is ended as a protocol error rather than buffered without
+// end (libssh drops data past 256 MiB without a word).
 inline constexpr std::size_t kHeldLimit = 8 * 1024 * 1024;
+// Why such a channel ended (a catalogue text).
 inline constexpr std::string_view kWindowOverrun =
-    "Protocol error: the server sent more data than the channel window allows";
+    "Ошибка протокола: сервер прислал больше данных, чем позволяет окно канала";
 
 struct ChannelMessage {
     enum class Kind { Data, ExtendedData, ExitStatus, Eof, Closed };
@@ -51,7 +56,7 @@ struct ChannelCore : std::enable_shared_from_this<ChannelCore> {
     // ---- strand only ----
     ssh_channel channel = nullptr;  // null once released or the connection is gone
     ssh_channel_callbacks_struct callbacks{};
-    bool leftover[2] = {false, false};    // libssh still holds data (stdout, stderr) the inbox had no room for
+    std::size_t held[2] = {0, 0};         // bytes libssh still holds (stdout, stderr) the inbox had no room for
     std::deque<ChannelMessage> deferred;  // end messages that must wait behind that data
     bool server_closed = false;           // the server sent its close
     int requests = 0;                     // requests waiting for the server's answer

@@ -136,6 +136,22 @@ TEST_F(Download, NamesUpToTheLimitArrive) {
     EXPECT_EQ(tree(local / "one"), expected);
 }
 
+// The files of a tree travel side by side with the outcome of one after
+// another: the first failure in the tree's order is the one reported, though
+// a later file fails sooner (at its open, while the first is still on its
+// way to a rename that fails), and no ".part" file stays.
+TEST_F(Download, TheFirstFailureInTheTreesOrderIsReported) {
+    peer.put("t/f00", std::string(16 << 20, 'a'));
+    peer.put("t/f01", "locked", 0000);
+    for (int i = 2; i < 40; ++i) peer.put("t/f" + std::string(i < 10 ? "0" : "") + std::to_string(i), "x");
+    fs::create_directories(local / "t/f00");
+    auto failed = download("t", local / "t");
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().render().starts_with((local / "t/f00").string() + ": ")) << failed.error().render();
+    for (const auto& e : fs::recursive_directory_iterator(local.path()))
+        EXPECT_NE(e.path().extension(), ".part") << e.path();
+}
+
 // An error quotes a path of kilobytes by its beginning and its end only.
 TEST_F(Download, ErrorsQuoteLongPathsShort) {
     peer.put("f", "f");

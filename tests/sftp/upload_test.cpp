@@ -57,13 +57,15 @@ TEST_F(Upload, TreesGoInCodePointOrderIntoFoldersThatMayExist) {
         opened.push_back(name.substr(0, name.find('"')));
     }
     // New files are created in place; the old alpha is replaced through a
-    // hidden new file.
+    // hidden new file, made once alpha was found there. Files travel side by
+    // side, so the server may see the others in any order.
     ASSERT_EQ(opened.size(), 5u);
-    EXPECT_EQ(opened[0], "Zeta");
-    EXPECT_EQ(opened[1], "alpha");
-    EXPECT_TRUE(opened[2].starts_with(".alpha."));
-    EXPECT_EQ(opened[3], "file10");
-    EXPECT_EQ(opened[4], "file2");
+    const auto hidden = std::ranges::find_if(opened, [](const auto& n) { return n.starts_with(".alpha."); });
+    ASSERT_NE(hidden, opened.end());
+    EXPECT_GT(hidden - opened.begin(), std::ranges::find(opened, "alpha") - opened.begin());
+    opened.erase(hidden);
+    std::ranges::sort(opened);
+    EXPECT_EQ(opened, (std::vector<std::string>{"Zeta", "alpha", "file10", "file2"}));
 }
 
 // Remote files of the longest names are replaced through a shorter hidden

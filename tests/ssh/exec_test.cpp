@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -70,6 +71,45 @@ TEST_F(ExecFixture, ASlowReaderGetsEveryByteInOrder) {
     auto expected = run_program({"sh", "-c", "seq 1 1500000 | wc -c"}).output;
     expected.pop_back();
     EXPECT_EQ(*counted, expected + " 1500000\ntail\nexit 7");
+}
+
+// An honest server and a reader slower than it, as a busy interface reads:
+// 64 KiB at a time with a pause between reads, for 150 MB. The inbox
+// fills and is refilled many times over and libssh holds data throughout;
+// however the reads and the server's sends interleave, the server never
+// sends past the window we granted, so the stream must arrive whole.
+TEST_F(ExecFixture, AnHonestServerIsNeverCutOffByASlowReader) {
+    constexpr std::uint64_t kBytes = 150'000'000;
+    struct Read {
+        std::uint64_t bytes = 0;
+        bool only_y = true;
+        std::optional<std::string> failure;
+    };
+    auto read = harness.run([](std::shared_ptr<ssh::SshSession> s) -> asio::awaitable<Result<Read>> {
+        auto channel = co_await s->open_session_channel();
+        if (!channel) co_return std::unexpected(channel.error());
+        std::string command = "head -c " + std::to_string(kBytes) + " /dev/zero | tr '\\0' y";
+        if (auto sent = co_await channel->request_exec(std::move(command)); !sent) co_return std::unexpected(sent.error());
+        asio::steady_timer pause(co_await asio::this_coro::executor);
+        std::vector<char> buffer(64 * 1024);
+        Read read;
+        for (;;) {
+            const auto n = co_await channel->read_some(buffer);
+            if (n == 0) break;
+            read.bytes += n;
+            read.only_y = read.only_y && std::all_of(buffer.begin(), buffer.begin() + static_cast<long>(n),
+                                                     [](char c) { return c == 'y'; });
+            pause.expires_after(2ms);
+            co_await pause.async_wait(asio::use_awaitable);
+        }
+        read.failure = channel->failure();
+        co_return read;
+    }(session));
+    ASSERT_TRUE(read) << read.error().render();
+    EXPECT_FALSE(read->failure) << *read->failure;
+    EXPECT_EQ(read->bytes, kBytes);
+    EXPECT_TRUE(read->only_y);
+    EXPECT_FALSE(session->is_closed());
 }
 
 TEST_F(ExecFixture, AStalledChannelDoesNotHoldUpTheOthers) {
