@@ -160,7 +160,11 @@ void move_atlas(ImFontAtlas& into, ImFontAtlas& from) {
 
 FontLibrary::FontLibrary() : atlas_(new_atlas()) {}
 
-FontLibrary::~FontLibrary() = default;
+FontLibrary::~FontLibrary() {
+    // The bakes call back into this object when they end: they go first.
+    background_.reset();
+    abandoned_.clear();
+}
 
 void FontLibrary::request_size(FontFamily family, float points, bool full_cjk) {
     auto same = [&](const BakedSize& s) { return s.family == family && s.points == points; };
