@@ -1,6 +1,6 @@
 // CPU time of one monitor frame with full histories (90 values a chart),
-// eight processes, six disks and swap: the view repaints every 33 ms while
-// it is shown. Toolkit layout and draw-list building included, no GPU work.
+// eight processes, six disks and swap: the view draws while its values move
+// after each sample. Toolkit layout and draw-list building included, no GPU work.
 #include <benchmark/benchmark.h>
 
 #include <imgui.h>

@@ -66,6 +66,20 @@ std::string plain_text(std::size_t bytes, int columns, std::mt19937& rng) {
     return out;
 }
 
+// One short word a line: the screen scrolls every few bytes.
+std::string short_lines(std::size_t bytes, int, std::mt19937& rng) {
+    std::string out;
+    while (out.size() < bytes) out += word(rng, 2 + static_cast<int>(rng() % 12)) + "\r\n";
+    return out;
+}
+
+// What `yes` prints, as the terminal gets it (the pty turns LF into CR LF).
+std::string yes_lines(std::size_t bytes, int, std::mt19937&) {
+    std::string out;
+    while (out.size() < bytes) out += "y\r\n";
+    return out;
+}
+
 // What "ls --color" prints: short names in columns, most of them coloured.
 std::string ls_color(std::size_t bytes, int columns, std::mt19937& rng) {
     static const char* kinds[] = {"\x1b[01;34m", "\x1b[01;32m", "\x1b[01;36m", "\x1b[40;33;01m", "", "", "\x1b[00;31m"};
@@ -117,7 +131,11 @@ struct Workload {
     const char* name;
     std::string (*make)(std::size_t, int, std::mt19937&);
 };
-constexpr Workload kWorkloads[] = {{"plain", &plain_text}, {"ls --color", &ls_color}, {"random SGR", &random_sgr}};
+constexpr Workload kWorkloads[] = {{"plain", &plain_text},
+                                   {"short lines", &short_lines},
+                                   {"yes", &yes_lines},
+                                   {"ls --color", &ls_color},
+                                   {"random SGR", &random_sgr}};
 
 struct Size {
     int columns, rows;
@@ -301,6 +319,8 @@ const VTermParserCallbacks kParserOnly{.text = &count_text,
 
 int run(std::size_t bytes, int runs, bool smoke) {
     bool screens_agree = true;
+    double load[3] = {};
+    if (getloadavg(load, 3) == 3) std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     std::printf("%-9s %-11s %9s %12s %17s %8s %14s\n", "size", "workload", "MB", "ours MB/s", "VTermScreen MB/s",
                 "ratio", "parser MB/s");
     for (const Size size : kSizes) {

@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,16 +19,19 @@ using skelvane::i18n::Language;
 
 // Everything the atlas and the FreeType builder allocate goes through the
 // toolkit's allocator; counting there gives the atlas's own memory.
+// The background bake allocates on its own thread.
 struct AllocationCount {
-    std::size_t live = 0;
-    std::size_t peak = 0;
+    std::atomic<std::size_t> live = 0;
+    std::atomic<std::size_t> peak = 0;
 } counted;
 
 void* counting_alloc(std::size_t size, void*) {
     auto* block = static_cast<std::size_t*>(std::malloc(size + sizeof(std::max_align_t)));
     *block = size;
-    counted.live += size;
-    counted.peak = std::max(counted.peak, counted.live);
+    const std::size_t live = counted.live += size;
+    std::size_t peak = counted.peak.load();
+    while (live > peak && !counted.peak.compare_exchange_weak(peak, live)) {
+    }
     return reinterpret_cast<char*>(block) + sizeof(std::max_align_t);
 }
 
@@ -38,7 +43,8 @@ void counting_free(void* pointer, void*) {
 }
 
 // `complete`: until the language's whole repertoire is baked; otherwise
-// until setup() returns, when the interface can draw in the language.
+// until setup() returns, when the interface can draw in the language. The
+// memory figures are those of the complete set.
 void atlas_build(benchmark::State& state, Language language, bool complete) {
     ImGui::SetAllocatorFunctions(counting_alloc, counting_free);
     std::size_t retained = 0, peak = 0;
@@ -47,11 +53,15 @@ void atlas_build(benchmark::State& state, Language language, bool complete) {
         const std::size_t before = counted.live;
         counted.peak = before;
         skelvane::ui::FontLibrary fonts;
+        const auto start = std::chrono::steady_clock::now();
         if (auto built = fonts.setup(language); !built) {
             state.SkipWithError(built.error().render().c_str());
             break;
         }
-        if (complete) fonts.finish();
+        const auto shown = std::chrono::steady_clock::now();
+        fonts.finish();
+        const auto done = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>((complete ? done : shown) - start).count());
         retained = counted.live - before;
         peak = counted.peak - before;
         width = fonts.atlas()->TexWidth;
@@ -71,15 +81,23 @@ void atlas_build(benchmark::State& state, Language language, bool complete) {
 // English stands for every Latin-script language; Russian adds nothing to it
 // but shows the source texts. "shown": what a start or a language change
 // waits for; "complete": with the CJK repertoire baked in the background.
-BENCHMARK_CAPTURE(atlas_build, latin_cyrillic_english, Language::English, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(atlas_build, russian, Language::Russian, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(atlas_build, japanese_shown, Language::Japanese, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(atlas_build, japanese_complete, Language::Japanese, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(atlas_build, korean_shown, Language::Korean, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(atlas_build, korean_complete, Language::Korean, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(atlas_build, latin_cyrillic_english, Language::English, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(atlas_build, russian, Language::Russian, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(atlas_build, japanese_shown, Language::Japanese, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(atlas_build, japanese_complete, Language::Japanese, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(atlas_build, korean_shown, Language::Korean, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(atlas_build, korean_complete, Language::Korean, true)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(atlas_build, chinese_simplified_shown, Language::ChineseSimplified, false)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(atlas_build, chinese_simplified_complete, Language::ChineseSimplified, true)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -43,7 +43,19 @@ void Line::fill(std::size_t first, std::size_t last, const Cell& blank) {
     last = std::min(last, cells.size());
     if (first >= last) return;
     std::fill(cells.begin() + first, cells.begin() + last, blank);
+    touch(last);
     clear_marks(first, last);
+}
+
+void Line::reset(std::size_t columns, const Cell& blank) {
+    const bool plain = blank == Cell{};
+    if (plain && cells.size() == columns)
+        std::fill(cells.begin(), cells.begin() + static_cast<long>(std::min<std::size_t>(written, columns)), blank);
+    else
+        cells.assign(columns, blank);
+    written = plain ? 0 : UINT32_MAX;
+    marks.clear();
+    continuation = false;
 }
 
 std::size_t Line::content_length() const {

@@ -94,12 +94,23 @@ struct Line {
     std::vector<CombiningMarks> marks;  // sorted by column
     // This line continues the previous one: the text wrapped here.
     bool continuation = false;
+    // Cells from here on are all Cell{}: a line scrolled in is cleared only
+    // up to here (a line of "y" costs one cell, not the screen's width).
+    // Whoever writes cells raises it (touch); a line whose cells changed in
+    // any other way has it at the maximum.
+    std::uint32_t written = UINT32_MAX;
 
     std::u32string_view marks_at(std::size_t column) const;
     void set_marks(std::size_t column, std::u32string_view chars);
     void clear_marks(std::size_t first, std::size_t last);  // columns [first, last)
     // Blank cells with the given background from `first` to `last`.
     void fill(std::size_t first, std::size_t last, const Cell& blank);
+    // Cells before `end` were written.
+    void touch(std::size_t end) {
+        if (end > written) written = static_cast<std::uint32_t>(end);
+    }
+    // `columns` blank cells, no marks, no wrap.
+    void reset(std::size_t columns, const Cell& blank);
     // The number of cells up to the last one that is not blank.
     std::size_t content_length() const;
 };

@@ -47,7 +47,7 @@ Grid::Grid(int columns, int rows, std::size_t history_limit) : limit_(history_li
 
 Line Grid::blank_line(const Cell& blank) const {
     Line line;
-    line.cells.assign(static_cast<std::size_t>(columns_), blank);
+    line.reset(static_cast<std::size_t>(columns_), blank);
     return line;
 }
 
@@ -89,9 +89,7 @@ void Grid::push_line(const Cell& blank) {
         // dropped and reused as the new bottom line.
         Line& reused = ring_[start_];
         start_ = start_ + 1 == ring_.size() ? 0 : start_ + 1;
-        reused.cells.assign(static_cast<std::size_t>(columns_), blank);
-        reused.marks.clear();
-        reused.continuation = false;
+        reused.reset(static_cast<std::size_t>(columns_), blank);
     }
     ++pushed_;
     if (display_offset_ > 0) display_offset_ = std::min(display_offset_ + 1, static_cast<int>(history_size()));
@@ -133,11 +131,8 @@ void Grid::scroll_up(int top, int bottom, int n, const Cell& blank) {
     const std::size_t first = base + static_cast<std::size_t>(top);
     const std::size_t last = base + static_cast<std::size_t>(bottom);
     rotate(first, first + static_cast<std::size_t>(n), last);
-    for (std::size_t i = last - static_cast<std::size_t>(n); i < last; ++i) {
-        at(i).cells.assign(static_cast<std::size_t>(columns_), blank);
-        at(i).marks.clear();
-        at(i).continuation = false;
-    }
+    for (std::size_t i = last - static_cast<std::size_t>(n); i < last; ++i)
+        at(i).reset(static_cast<std::size_t>(columns_), blank);
 }
 
 void Grid::scroll_down(int top, int bottom, int n, const Cell& blank) {
@@ -147,11 +142,8 @@ void Grid::scroll_down(int top, int bottom, int n, const Cell& blank) {
     const std::size_t first = base + static_cast<std::size_t>(top);
     const std::size_t last = base + static_cast<std::size_t>(bottom);
     rotate(first, last - static_cast<std::size_t>(n), last);
-    for (std::size_t i = first; i < first + static_cast<std::size_t>(n); ++i) {
-        at(i).cells.assign(static_cast<std::size_t>(columns_), blank);
-        at(i).marks.clear();
-        at(i).continuation = false;
-    }
+    for (std::size_t i = first; i < first + static_cast<std::size_t>(n); ++i)
+        at(i).reset(static_cast<std::size_t>(columns_), blank);
 }
 
 namespace {
@@ -171,6 +163,7 @@ void shift_cells(Line& line, int left, int right, int by, const Cell& blank) {
         repair_wide_pair(line, static_cast<std::size_t>(right));
         return;
     }
+    line.touch(static_cast<std::size_t>(right));
     std::vector<CombiningMarks> moved;
     for (auto& m : line.marks)
         if (m.column >= left && m.column < right) moved.push_back(m);
@@ -203,6 +196,7 @@ void Grid::scroll_rect(int top, int bottom, int left, int right, int down, int r
         if (row + down >= top && row + down < bottom) {
             const Line& src = screen_line(row + down);
             std::copy(src.cells.begin() + left, src.cells.begin() + right, dst.cells.begin() + left);
+            dst.touch(r);
             dst.clear_marks(l, r);
             for (auto& m : src.marks)
                 if (m.column >= left && m.column < right) dst.set_marks(m.column, m.marks);

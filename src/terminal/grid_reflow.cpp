@@ -70,6 +70,7 @@ void wrap(LogicalLine& text, bool continuation, int columns, Rewrapped& out) {
 }  // namespace
 
 CursorPos Grid::resize(int columns, int rows, CursorPos cursor, bool reflow, bool cursor_matters) {
+    for (Line& line : ring_) line.written = UINT32_MAX;  // cut, padded or rewrapped below
     linearize();
     const Cell blank{};
     std::vector<Line> old = std::move(ring_);

@@ -133,6 +133,7 @@ void Terminal::Impl::put_glyph(const VTermGlyphInfo& info, VTermPos pos) {
     const auto column = static_cast<std::size_t>(pos.col);
     const std::size_t width = info.width == 2 && pos.col + 1 < columns ? 2 : 1;
     std::uint16_t overwritten = 0;
+    line.touch(column + width);
     for (std::size_t i = 0; i < width; ++i) {
         Cell& c = line.cells[column + i];
         overwritten |= c.flags;

@@ -106,6 +106,7 @@ std::size_t Terminal::Impl::print_directly(std::string_view text, bool& wrap_nex
         const auto first = static_cast<std::size_t>(column);
         const std::size_t n = std::min(static_cast<std::size_t>(columns) - first, text.size() - done);
         Line& line = grid->screen_line(row);
+        line.touch(first + n);
         std::uint16_t overwritten = 0;
         for (std::size_t i = 0; i < n; ++i) {
             Cell& c = line.cells[first + i];

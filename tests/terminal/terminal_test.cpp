@@ -176,6 +176,24 @@ TEST(Terminal, KeepsScrollbackUpToItsLimit) {
     EXPECT_EQ(t.history_size(), 12u);
 }
 
+TEST(Terminal, ALineReusedFromTheHistoryComesBackBlank) {
+    // Lines are cleared only as far as they were written: whatever wrote
+    // them (text, wide characters, erase with a colour, inserted
+    // characters, a scroll region), nothing of it shows again.
+    Terminal t(10, 3, 2);
+    for (const char* writes :
+         {"abcdefghij", "\xe4\xb8\xad\xe6\x96\x87 wide", "\x1b[41m\x1b[K\x1b[m", "ab\x1b[G\x1b[6@", "\x1b[44m",
+          "\x1b[m\x1b[2;3r\x1b[3;1H\n\n\x1b[r\x1b[3;1Hxyz", "\x1b[?7l0123456789abc"})
+        for (int i = 0; i < 6; ++i) feed_terminal(t, std::string(writes) + "\r\n");
+    feed_terminal(t, "\x1b[m\x1b[H\x1b[2J");
+    for (int i = 0; i < 8; ++i) feed_terminal(t, "y\r\n");
+    for (int line = -2; line < 3; ++line) {
+        SCOPED_TRACE(line);
+        const auto& cells = t.line(line).cells;
+        for (std::size_t c = line < 2 ? 1 : 0; c < cells.size(); ++c) EXPECT_EQ(cells[c], Cell{}) << "column " << c;
+    }
+}
+
 TEST(Terminal, ScrollsTheViewAndStaysOnItsTextWhileOutputArrives) {
     Terminal t(10, 3, 100);
     for (int i = 0; i < 10; ++i) feed_terminal(t, "l" + std::to_string(i) + "\r\n");

@@ -35,7 +35,8 @@ constexpr float GAP = 14.0f;
 constexpr float FRAME_SIDES = 30.0f;
 constexpr float CHART_HEIGHT = 56.0f;
 constexpr float VALUE_SECONDS = 0.45f;
-constexpr double REPAINT_SECONDS = 0.033;
+// The pace of the frames while values move toward new figures.
+constexpr double MOVING_REPAINT_SECONDS = 0.033;
 constexpr float SIDE_MARGIN = 8.0f;
 
 struct Bar {
@@ -335,9 +336,16 @@ void show_monitor(const monitor::MonitorState& state, std::uint64_t session_id) 
     ImGui::BeginChild(monitor_id("monitor-scroll", session_id), ImVec2(0.0f, 0.0f), false,
                       ImGuiWindowFlags_AlwaysUseWindowPadding);
     ImGui::PopStyleVar();
+    // Nothing here moves between samples but the animated values: while
+    // they run the view repaints every 33 ms, then draws nothing of its own
+    // until the next sample's event repaints the window.
+    ImGuiContext& ctx = *ImGui::GetCurrentContext();
+    const bool asked_before = take_repaint_request(ctx);
     monitor_body(state, *state.last_sample, figures, session_id, p);
+    const bool moving = take_repaint_request(ctx);
+    if (asked_before) request_repaint(ctx);
+    if (moving) request_repaint_after(ctx, MOVING_REPAINT_SECONDS);
     ImGui::EndChild();
-    request_repaint_after(REPAINT_SECONDS);
 }
 
 }  // namespace skelvane::ui::monitor_view

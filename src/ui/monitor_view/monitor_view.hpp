@@ -10,8 +10,8 @@
 namespace skelvane::ui::monitor_view {
 
 // Fills the space left in the current window. Ids are salted with the
-// session id. While figures show, another frame is asked for after 33 ms so
-// the cards keep moving.
+// session id. While the cards' values move toward new figures another frame
+// is asked for after 33 ms; between samples the view asks for none.
 void show_monitor(const monitor::MonitorState& state, std::uint64_t session_id);
 
 // 4 when the width left for the cards (the available width less 4) is

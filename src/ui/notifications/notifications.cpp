@@ -22,7 +22,20 @@ int lifetime_seconds(bool error) { return error ? ERROR_TOAST_SECONDS : TOAST_SE
 constexpr float TOAST_TEXT_WIDTH = 340.0f;
 constexpr float EDGE_GAP = 16.0f;
 constexpr float ABOVE_FILES_BAR = 52.0f;
-constexpr auto REPAINT_INTERVAL = std::chrono::milliseconds(500);
+// The fade-out before a toast's end.
+constexpr auto FADE_OUT = std::chrono::milliseconds(400);
+
+// How long until the first toast starts to fade out or ends, which is when
+// the toasts next change on their own (a fading toast asks for each frame).
+ToastClock::duration until_next_change(const ToastList& toasts, ToastClock::time_point now) {
+    auto soonest = ToastClock::duration::max();
+    for (const Toast& toast : toasts) {
+        const ToastClock::time_point end = toast.created + std::chrono::seconds(lifetime_seconds(toast.error));
+        const ToastClock::time_point change = now < end - FADE_OUT ? end - FADE_OUT : end;
+        soonest = std::min(soonest, std::max(ToastClock::duration::zero(), change - now));
+    }
+    return soonest;
+}
 
 FrameStyle toast_frame(const UiPalette& p) {
     return FrameStyle{
@@ -96,7 +109,8 @@ float toast_opacity(double age_seconds, bool error) {
     const double life = lifetime_seconds(error);
     const double in = 1.0 - std::min(1.0, age_seconds / 0.22);
     const double fade_in = 1.0 - in * in * in;
-    const double fade_out = std::min(1.0, std::max(0.0, (life - age_seconds) / 0.4));
+    const double fade_out =
+        std::min(1.0, std::max(0.0, (life - age_seconds) / std::chrono::duration<double>(FADE_OUT).count()));
     return static_cast<float>(fade_in * fade_out);
 }
 
@@ -137,7 +151,7 @@ ToastsDrawn show_toasts(ToastList& toasts, const ToastArea& area, ToastClock::ti
     ImGui::End();
 
     if (dismissed) toasts.erase(toasts.begin() + static_cast<std::ptrdiff_t>(*dismissed));
-    return ToastsDrawn{.repaint_after = REPAINT_INTERVAL};
+    return ToastsDrawn{.repaint_after = until_next_change(toasts, now)};
 }
 
 }  // namespace skelvane::ui

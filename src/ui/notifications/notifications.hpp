@@ -56,8 +56,9 @@ struct ToastArea {
 // Expires the list, then draws the newest five (oldest at the top) in the
 // window's bottom-right corner. A primary click on a toast dismisses it.
 // While a toast fades, the next frame is requested at once; while any is
-// shown, the result asks the caller for a frame 500 ms later, so expiry
-// goes on without input.
+// shown, the result asks the caller for a frame when the first starts to
+// fade out (or, hidden, ends), so expiry goes on without input and nothing
+// is drawn while the toasts stand still.
 struct ToastsDrawn {
     std::optional<ToastClock::duration> repaint_after;
 };

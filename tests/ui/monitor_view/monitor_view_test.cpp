@@ -116,11 +116,23 @@ TEST(MonitorView, WaitingThenErrorThenZeroFiguresThenAFailureLineThatTheNextSamp
     EXPECT_TRUE(screen.ui.find_text("PID"));
     EXPECT_FALSE(screen.shows("busy"));  // no figures yet: an empty table
     EXPECT_FALSE(screen.shows("Последнее обновление"));
+    // Between samples nothing moves: once laid out, no frame is asked for.
+    screen.draw();
+    take_repaint_request(*screen.ui.context());
+    screen.draw();
+    EXPECT_FALSE(take_repaint_delay(*screen.ui.context()));
+    EXPECT_FALSE(take_repaint_request(*screen.ui.context()));
+
+    apply(screen.state, server(true), t0 + std::chrono::seconds(2));
+    // New figures move toward their values, a frame every 33 ms until they are there.
+    screen.draw();
     auto delay = take_repaint_delay(*screen.ui.context());
     ASSERT_TRUE(delay);
     EXPECT_NEAR(*delay, 0.033, 1e-9);
-
-    apply(screen.state, server(true), t0 + std::chrono::seconds(2));
+    screen.ui.advance(0.5);
+    screen.draw();
+    EXPECT_FALSE(take_repaint_request(*screen.ui.context()));
+    EXPECT_FALSE(take_repaint_delay(*screen.ui.context()));
     monitor::apply_monitor_sample(screen.state, std::unexpected(std::string("канал закрыт")), t0);
     screen.draw();
     EXPECT_TRUE(screen.shows("busy"));  // the figures stay

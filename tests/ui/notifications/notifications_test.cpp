@@ -92,8 +92,9 @@ TEST(ShowToasts, OnlyTheNewestFiveAreShownAndAnOlderOneReturnsWhenNewerExpire) {
     for (int i = 1; i <= 5; ++i) EXPECT_TRUE(rig.shows("info " + std::to_string(i))) << i;
     // Oldest at the top, newest at the bottom.
     EXPECT_LT(rig.ui.find_text("info 1")->min.y, rig.ui.find_text("info 5")->min.y);
+    // Nothing changes until the hidden information toast starts to fade out.
     ASSERT_TRUE(rig.drawn.repaint_after);
-    EXPECT_EQ(*rig.drawn.repaint_after, 500ms);
+    EXPECT_EQ(*rig.drawn.repaint_after, 2600ms);
 
     rig.now = T0 + 6s + 500ms;  // the information toasts have gone, the error has not
     rig.frames();
