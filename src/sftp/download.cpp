@@ -139,12 +139,7 @@ asio::awaitable<Status> download_file(std::shared_ptr<SftpClient> client, std::s
                                       std::optional<std::uint64_t> size, std::shared_ptr<TransferProgress> progress,
                                       CheckFn stop) {
     bool cancelled = false, local_failed = false;
-    CheckFn check = [&]() -> Status {
-        auto ok = check_cancelled(*progress);
-        if (ok) ok = stop();
-        cancelled = !ok;
-        return ok;
-    };
+    CheckFn check = copy_check(*progress, std::move(stop), cancelled);
     if (auto ok = check(); !ok) co_return ok;
     // The open goes out while the ".part" file is made.
     auto opening = client->open_request(remote, open_flags::READ);

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "sftp/client.hpp"
+#include "sftp/transfer.hpp"
 
 namespace skelvane::sftp {
 
@@ -21,6 +22,15 @@ constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
 // the failure that stopped the walk comes first in the order.
 std::unexpected<Error> stopped() { return fail("stopped"); }
 }  // namespace
+
+CheckFn copy_check(const TransferProgress& progress, CheckFn stop, bool& ended) {
+    return [&progress, stop = std::move(stop), &ended]() -> Status {
+        auto ok = check_cancelled(progress);
+        if (ok) ok = stop();
+        ended = !ok;
+        return ok;
+    };
+}
 
 struct OrderedCopies::Shared {
     std::mutex mutex;

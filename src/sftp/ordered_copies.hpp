@@ -23,6 +23,11 @@
 namespace skelvane::sftp {
 
 class SftpClient;
+struct TransferProgress;
+
+// The check of one copy: the row's cancel flag, then `stop`; `ended` is set
+// once it has failed. `progress` and `ended` must outlive the check.
+CheckFn copy_check(const TransferProgress& progress, CheckFn stop, bool& ended);
 
 class OrderedCopies {
 public:

@@ -59,12 +59,7 @@ Result<std::vector<LocalChild>> list_local(const fs::path& folder) {
 asio::awaitable<Status> upload_file(std::shared_ptr<SftpClient> client, fs::path local, std::string remote,
                                     std::shared_ptr<TransferProgress> progress, CheckFn stop) {
     bool cancelled = false, local_failed = false;
-    CheckFn check = [&]() -> Status {
-        auto ok = check_cancelled(*progress);
-        if (ok) ok = stop();
-        cancelled = !ok;
-        return ok;
-    };
+    CheckFn check = copy_check(*progress, std::move(stop), cancelled);
     if (auto ok = check(); !ok) co_return ok;
     // Opened together with its first chunk, and for a small file the end
     // found too: one trip to the blocking pool for the whole local side.

@@ -47,7 +47,7 @@ Grid::Grid(int columns, int rows, std::size_t history_limit) : limit_(history_li
 
 Line Grid::blank_line(const Cell& blank) const {
     Line line;
-    line.cells.assign(static_cast<std::size_t>(columns_), blank);
+    line.reset(static_cast<std::size_t>(columns_), blank);
     return line;
 }
 

@@ -25,8 +25,9 @@ public:
             std::memcpy(&word, bytes + i, 8);
             add(word);
         }
+        // An empty buffer may have no storage at all: memcpy must not see its null pointer.
         std::uint64_t tail = 0;
-        std::memcpy(&tail, bytes + i, size - i);
+        if (size > i) std::memcpy(&tail, bytes + i, size - i);
         add(tail ^ (static_cast<std::uint64_t>(size) << 56));
     }
     template <class T>
